@@ -1,0 +1,37 @@
+#include "engine/Component.h"
+
+#include "engine/Object.h"
+#include "engine/World.h"
+
+namespace taxi {
+
+World& Component::GetWorld() const { return object_->GetWorld(); }
+
+const std::shared_ptr<Lifeline>& Component::LifelineHandle() const {
+    return object_->LifelineHandle();
+}
+
+bool Component::IsActive() const {
+    return !destroyed_ && object_ && object_->ActiveInHierarchy();
+}
+
+float Component::DeltaTime() const { return GetWorld().DeltaTime(); }
+bool Component::IsPlaying() const { return GetWorld().IsPlaying(); }
+
+RoutineId Component::StartRoutine(Routine routine) {
+    return GetWorld().StartRoutine(*this, std::move(routine));
+}
+void Component::StopAllRoutines() { GetWorld().StopRoutines(*this); }
+bool Component::IsRoutineRunning(RoutineId id) const { return GetWorld().IsRoutineRunning(id); }
+
+void Component::Invoke(std::string_view operation, double delay) {
+    GetWorld().Invoke(*this, operation, delay);
+}
+void Component::CancelInvoke(std::string_view operation) {
+    GetWorld().CancelInvoke(*this, operation);
+}
+bool Component::IsInvoking(std::string_view operation) const {
+    return GetWorld().IsInvoking(*this, operation);
+}
+
+}  // namespace taxi

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "engine/Descriptor.h"
+#include "engine/Math.h"
+#include "engine/Routine.h"
+
+namespace taxi {
+
+class Guides;
+class Object;
+class World;
+
+// What a contact-begin hook learns of the body it touched.
+struct Contact {
+    Object* other = nullptr;
+    Vec3 point;  // the first contact point, in world coordinates
+};
+
+// Identifies a started routine, so that tests and tools can ask whether it still runs.
+using RoutineId = unsigned long long;
+
+// Behaviour attached to an object. The world calls the hooks at their set times, in scene
+// order (depth first, an object's children after it, components in their order):
+//   OnLoaded     once, before any component of the scene starts (or when the object is
+//                first active, for objects that start inactive);
+//   Start        once, before the first per-frame step;
+//   Update       every frame, while the object is active in the hierarchy;
+//   FixedUpdate  every fixed-rate physics step, likewise;
+//   OnContactBegin  when the object's contact body first touches another;
+//   OnValidate   when a setting was changed in the editor;
+//   OnDestroyed  when the object (or the component with it) is destroyed;
+//   OnDrawGuides when the editor draws guides.
+// Only Start, OnValidate, OnDestroyed and OnDrawGuides (besides OnLoaded) run in edit mode.
+class Component {
+public:
+    virtual ~Component() = default;
+    virtual const TypeDescriptor& Type() const = 0;
+
+    Object& GetObject() const { return *object_; }
+    World& GetWorld() const;
+    const std::shared_ptr<Lifeline>& LifelineHandle() const;
+
+    bool IsLoaded() const { return loaded_; }
+    bool IsStarted() const { return started_; }
+    bool IsDestroyed() const { return destroyed_; }
+    // Active when its object is active in the hierarchy and it was not destroyed.
+    bool IsActive() const;
+
+    // Frame time in game seconds: the fixed step inside physics steps, contact hooks and
+    // routines resumed after a physics step; the frame's time elsewhere; 0 while paused.
+    float DeltaTime() const;
+    bool IsPlaying() const;
+
+    // Begins a routine of this component; its first step runs before this returns.
+    RoutineId StartRoutine(Routine routine);
+    void StopAllRoutines();
+    bool IsRoutineRunning(RoutineId id) const;
+
+    // Runs the named operation of this component once, `delay` game seconds from now.
+    void Invoke(std::string_view operation, double delay);
+    // Cancels every pending call of that operation.
+    void CancelInvoke(std::string_view operation);
+    bool IsInvoking(std::string_view operation) const;
+
+protected:
+    virtual void OnLoaded() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void OnContactBegin(const Contact&) {}
+    virtual void OnValidate() {}
+    virtual void OnDestroyed() {}
+    virtual void OnDrawGuides(Guides&) {}
+
+private:
+    friend class Object;
+    friend class World;
+
+    Object* object_ = nullptr;
+    bool loaded_ = false;
+    bool started_ = false;
+    bool destroyed_ = false;
+};
+
+}  // namespace taxi

@@ -1,0 +1,397 @@
+#pragma once
+
+// Reflection-lite: every component type describes its fields and its operations once, and
+// scene files, template copies, the editor's field panel, controls, named timed callbacks
+// and the trace's dumps all go through that description.
+
+#include <concepts>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Json.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
+
+namespace taxi {
+
+class Component;
+class Object;
+struct TypeDescriptor;
+
+// A field value that does not fit its field. `path` is the JSON path below the field
+// ("" for the field itself, "/2/Node" inside a list of records).
+struct FieldError {
+    std::string path;
+    std::string message;
+};
+
+// Writes references: as scene paths for files and dumps, as object identities for copies.
+class RefWriter {
+public:
+    virtual ~RefWriter() = default;
+    // `componentType` is null for a reference to an object.
+    virtual Json Write(const Object* target, const TypeDescriptor* componentType) = 0;
+};
+
+// Reads references back. Throws FieldError when the value names nothing usable.
+class RefReader {
+public:
+    virtual ~RefReader() = default;
+    // Returns null for an empty reference.
+    virtual Object* Read(const Json& value) = 0;
+};
+
+// Describes a JSON value in an error message: `"fast"`, `a number`, `null`.
+std::string DescribeJson(const Json& value);
+[[noreturn]] void ThrowExpected(const char* expected, const Json& got);
+
+Component* FindComponentOfType(const Object& object, const TypeDescriptor& type);
+
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    friend bool operator==(const Color&, const Color&) = default;
+};
+
+// How a value of type T is named, written and read. Specialised for every field type.
+template <class T, class Enable = void>
+struct FieldTraits;
+
+template <>
+struct FieldTraits<bool> {
+    static std::string TypeName() { return "bool"; }
+    static Json Write(const bool& v, RefWriter&) { return v; }
+    static void Read(bool& v, const Json& j, RefReader&) {
+        if (!j.is_boolean()) ThrowExpected("true or false", j);
+        v = j.get<bool>();
+    }
+};
+
+template <>
+struct FieldTraits<int> {
+    static std::string TypeName() { return "int"; }
+    static Json Write(const int& v, RefWriter&) { return v; }
+    static void Read(int& v, const Json& j, RefReader&);
+};
+
+template <>
+struct FieldTraits<float> {
+    static std::string TypeName() { return "float"; }
+    static Json Write(const float& v, RefWriter&) { return v; }
+    static void Read(float& v, const Json& j, RefReader&) {
+        if (!j.is_number()) ThrowExpected("a number", j);
+        v = j.get<float>();
+    }
+};
+
+template <>
+struct FieldTraits<std::string> {
+    static std::string TypeName() { return "text"; }
+    static Json Write(const std::string& v, RefWriter&) { return v; }
+    static void Read(std::string& v, const Json& j, RefReader&) {
+        if (!j.is_string()) ThrowExpected("a text", j);
+        v = j.get<std::string>();
+    }
+};
+
+template <>
+struct FieldTraits<Vec2> {
+    static std::string TypeName() { return "vec2"; }
+    static Json Write(const Vec2& v, RefWriter&) { return Json::array({v.x, v.y}); }
+    static void Read(Vec2& v, const Json& j, RefReader&);
+};
+
+template <>
+struct FieldTraits<Vec3> {
+    static std::string TypeName() { return "vec3"; }
+    static Json Write(const Vec3& v, RefWriter&) { return Json::array({v.x, v.y, v.z}); }
+    static void Read(Vec3& v, const Json& j, RefReader&);
+};
+
+template <>
+struct FieldTraits<Quat> {
+    static std::string TypeName() { return "quat"; }
+    static Json Write(const Quat& v, RefWriter&) { return Json::array({v.x, v.y, v.z, v.w}); }
+    static void Read(Quat& v, const Json& j, RefReader&);
+};
+
+// Colours are [r, g, b] or [r, g, b, a], each 0 to 1.
+template <>
+struct FieldTraits<Color> {
+    static std::string TypeName() { return "color"; }
+    static Json Write(const Color& v, RefWriter&) { return Json::array({v.r, v.g, v.b, v.a}); }
+    static void Read(Color& v, const Json& j, RefReader&);
+};
+
+template <>
+struct FieldTraits<Ref<Object>> {
+    static std::string TypeName() { return "ref"; }
+    static Json Write(const Ref<Object>& v, RefWriter& w) { return w.Write(v.Get(), nullptr); }
+    static void Read(Ref<Object>& v, const Json& j, RefReader& r) { v = Ref<Object>(r.Read(j)); }
+};
+
+// A reference to a component: written with the component's type, read as the first
+// component of that type on the named object.
+template <class T>
+struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static std::string TypeName() { return "ref<" + T::Descriptor().name + ">"; }
+    static Json Write(const Ref<T>& v, RefWriter& w);
+    static void Read(Ref<T>& v, const Json& j, RefReader& r);
+};
+
+template <class T>
+struct FieldTraits<std::vector<T>> {
+    static std::string TypeName() { return "list<" + FieldTraits<T>::TypeName() + ">"; }
+    static Json Write(const std::vector<T>& v, RefWriter& w) {
+        Json out = Json::array();
+        for (const T& item : v) out.push_back(FieldTraits<T>::Write(item, w));
+        return out;
+    }
+    static void Read(std::vector<T>& v, const Json& j, RefReader& r) {
+        if (!j.is_array()) ThrowExpected("a list", j);
+        std::vector<T> items(j.size());
+        for (size_t i = 0; i < j.size(); ++i) {
+            try {
+                FieldTraits<T>::Read(items[i], j[i], r);
+            } catch (FieldError& e) {
+                e.path = "/" + std::to_string(i) + e.path;
+                throw;
+            }
+        }
+        v = std::move(items);
+    }
+};
+
+// One named member of a record type.
+template <class R, class T>
+struct RecordField {
+    const char* name;
+    T R::*member;
+};
+
+// A value record (copied whole on assignment) written as a JSON object of its fields.
+// The record type lists its fields with `static constexpr auto kFields = std::tuple{...}`.
+template <class R>
+concept Record = requires { R::kFields; };
+
+template <Record R>
+struct FieldTraits<R> {
+    static std::string TypeName() { return "record"; }
+    static Json Write(const R& v, RefWriter& w) {
+        Json out = Json::object();
+        std::apply(
+            [&](const auto&... f) {
+                ((out[f.name] = FieldTraits<std::remove_cvref_t<decltype(v.*(f.member))>>::Write(
+                      v.*(f.member), w)),
+                 ...);
+            },
+            R::kFields);
+        return out;
+    }
+    static void Read(R& v, const Json& j, RefReader& r) {
+        if (!j.is_object()) ThrowExpected("an object", j);
+        R result{};
+        std::apply([&](const auto&... f) { (ReadOne(result, f, j, r), ...); }, R::kFields);
+        for (const auto& [key, value] : j.items()) {
+            bool known = false;
+            std::apply([&](const auto&... f) { ((known = known || key == f.name), ...); },
+                       R::kFields);
+            if (!known) throw FieldError{"/" + key, "unknown field"};
+        }
+        v = result;
+    }
+
+private:
+    template <class F>
+    static void ReadOne(R& result, const F& f, const Json& j, RefReader& r) {
+        auto it = j.find(f.name);
+        if (it == j.end()) return;
+        try {
+            FieldTraits<std::remove_cvref_t<decltype(result.*(f.member))>>::Read(result.*(f.member),
+                                                                               *it, r);
+        } catch (FieldError& e) {
+            e.path = std::string("/") + f.name + e.path;
+            throw;
+        }
+    }
+};
+
+// Enumerations are written as their names; the enum lists them with
+// `constexpr std::array<const char*, N> EnumNames(E)` found by argument-dependent lookup.
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires(E e) { EnumNames(e); };
+
+template <NamedEnum E>
+struct FieldTraits<E> {
+    static std::string TypeName() {
+        std::string out = "enum(";
+        bool first = true;
+        for (const char* n : EnumNames(E{})) {
+            out += (first ? "" : "|") + std::string(n);
+            first = false;
+        }
+        return out + ")";
+    }
+    static Json Write(const E& v, RefWriter&) { return EnumNames(E{})[static_cast<size_t>(v)]; }
+    static void Read(E& v, const Json& j, RefReader&) {
+        if (j.is_string()) {
+            auto names = EnumNames(E{});
+            for (size_t i = 0; i < names.size(); ++i) {
+                if (j.get<std::string>() == names[i]) {
+                    v = static_cast<E>(i);
+                    return;
+                }
+            }
+        }
+        ThrowExpected(TypeName().c_str(), j);
+    }
+};
+
+struct FieldInfo {
+    std::string name;
+    std::string typeName;
+    bool shown = true;
+    bool hasRange = false;
+    float rangeMin = 0, rangeMax = 0;
+    std::string help;
+    Json defaultValue;
+    std::function<Json(const Component&, RefWriter&)> write;
+    // Throws FieldError when the value does not fit.
+    std::function<void(Component&, const Json&, RefReader&)> read;
+};
+
+struct OpInfo {
+    std::string name;
+    bool takesInt = false;
+    std::function<void(Component&, int)> call;
+};
+
+struct TypeDescriptor {
+    std::string name;
+    std::function<std::unique_ptr<Component>()> create;
+    std::vector<FieldInfo> fields;
+    std::vector<OpInfo> ops;
+
+    const FieldInfo* FindField(std::string_view fieldName) const;
+    const OpInfo* FindOp(std::string_view opName) const;
+};
+
+// Options of a field as the scene author sees it.
+struct FieldOptions {
+    bool hidden = false;
+    bool hasRange = false;
+    float rangeMin = 0, rangeMax = 0;
+    const char* help = "";
+};
+inline FieldOptions Hidden() { return {.hidden = true}; }
+inline FieldOptions Range(float lo, float hi) {
+    return {.hasRange = true, .rangeMin = lo, .rangeMax = hi};
+}
+
+// Writes references as null: used for field defaults, which never point anywhere.
+class NullRefWriter : public RefWriter {
+public:
+    Json Write(const Object*, const TypeDescriptor*) override { return nullptr; }
+};
+
+template <class C>
+class DescriptorBuilder {
+public:
+    explicit DescriptorBuilder(std::string name) {
+        d_.name = std::move(name);
+        d_.create = [] { return std::make_unique<C>(); };
+    }
+
+    template <class T>
+    DescriptorBuilder& Field(std::string name, T C::*member, FieldOptions opts = {}) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.typeName = FieldTraits<T>::TypeName();
+        f.shown = !opts.hidden;
+        f.hasRange = opts.hasRange;
+        f.rangeMin = opts.rangeMin;
+        f.rangeMax = opts.rangeMax;
+        f.help = opts.help;
+        f.write = [member](const Component& c, RefWriter& w) {
+            return FieldTraits<T>::Write(static_cast<const C&>(c).*member, w);
+        };
+        f.read = [member](Component& c, const Json& j, RefReader& r) {
+            FieldTraits<T>::Read(static_cast<C&>(c).*member, j, r);
+        };
+        d_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    DescriptorBuilder& Op(std::string name, void (C::*fn)()) {
+        d_.ops.push_back({std::move(name), false, [fn](Component& c, int) {
+                              (static_cast<C&>(c).*fn)();
+                          }});
+        return *this;
+    }
+
+    DescriptorBuilder& Op(std::string name, void (C::*fn)(int)) {
+        d_.ops.push_back({std::move(name), true, [fn](Component& c, int arg) {
+                              (static_cast<C&>(c).*fn)(arg);
+                          }});
+        return *this;
+    }
+
+    TypeDescriptor Build() {
+        C sample;
+        NullRefWriter nullWriter;
+        for (FieldInfo& f : d_.fields) f.defaultValue = f.write(sample, nullWriter);
+        return std::move(d_);
+    }
+
+private:
+    TypeDescriptor d_;
+};
+
+// The component types a world can build by name.
+class TypeRegistry {
+public:
+    void Add(const TypeDescriptor& type) { types_[type.name] = &type; }
+    const TypeDescriptor* Find(std::string_view name) const {
+        auto it = types_.find(std::string(name));
+        return it == types_.end() ? nullptr : it->second;
+    }
+    std::vector<const TypeDescriptor*> All() const;
+
+private:
+    std::unordered_map<std::string, const TypeDescriptor*> types_;
+};
+
+// Declares the descriptor of a component class; define Descriptor() in the .cpp.
+#define TAXI_COMPONENT(Class)                                                      \
+public:                                                                            \
+    static const ::taxi::TypeDescriptor& Descriptor();                             \
+    const ::taxi::TypeDescriptor& Type() const override { return Descriptor(); }   \
+                                                                                   \
+private:
+
+template <class T>
+Json FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::Write(
+    const Ref<T>& v, RefWriter& w) {
+    T* c = v.Get();
+    return w.Write(c ? &c->GetObject() : nullptr, &T::Descriptor());
+}
+
+template <class T>
+void FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::Read(
+    Ref<T>& v, const Json& j, RefReader& r) {
+    Object* target = r.Read(j);
+    if (!target) {
+        v = Ref<T>();
+        return;
+    }
+    Component* c = FindComponentOfType(*target, T::Descriptor());
+    if (!c) throw FieldError{"", "the object has no " + T::Descriptor().name};
+    v = Ref<T>(static_cast<T*>(c));
+}
+
+}  // namespace taxi

@@ -1,0 +1,147 @@
+// The frame loop. One frame runs, in this order:
+//   1. fixed-rate steps: the capped real frame time goes into an accumulator, and each
+//      whole fixed step it holds runs the physics-step hooks, the physics world step, the
+//      contact-begin hooks of the contacts that began, and the routines waiting for a
+//      physics step (no steps while the time scale is 0);
+//   2. input: the primary pointer's press, hold and release for this frame;
+//   3. start hooks of components not yet started, in scene order;
+//   4. per-frame steps in scene order, then the control released over this frame;
+//   5. routines waiting for a frame or for seconds, then timed callbacks that are due;
+//   6. delayed destroys, then a pending scene load;
+//   7. drawing, which the backend does once Frame() has returned.
+// Scene order is depth first, an object's children after it, components in their order;
+// every hook runs in it. Game code reads frame time from the world and never a clock.
+
+#include "engine/Physics.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+
+namespace taxi {
+
+namespace {
+// With a 0.33 s frame cap and the default 0.02 s step this is never reached; it guards
+// against a tiny fixed step turning one slow frame into thousands of steps.
+constexpr int kMaxFixedStepsPerFrame = 50;
+}  // namespace
+
+void World::Frame(double realDeltaTime, const PointerSample& pointer) {
+    ++frameCount_;
+    float capped = static_cast<float>(std::min<double>(std::max(realDeltaTime, 0.0), maximumDeltaTime_));
+    frameDeltaTime_ = capped * timeScale_;
+    deltaTime_ = frameDeltaTime_;
+    time_ += frameDeltaTime_;
+
+    RunFixedSteps(capped);                            // 1
+    SampleInput(pointer);                             // 2
+    RunPendingStarts();                               // 3
+    RunUpdates();                                     // 4
+    FireReleasedControl();
+    RunFrameRoutines();                               // 5
+    RunDueTimedCalls();
+    RunDeferred();                                    // 6
+}
+
+void World::RunFixedSteps(float realFrameTime) {
+    if (timeScale_ <= 0.0f || fixedDeltaTime_ <= 0.0f) return;
+    fixedAccumulator_ += realFrameTime;
+    int steps = 0;
+    while (fixedAccumulator_ >= fixedDeltaTime_ && steps < kMaxFixedStepsPerFrame) {
+        fixedAccumulator_ -= fixedDeltaTime_;
+        ++steps;
+        ++physicsStepCount_;
+        deltaTime_ = fixedDeltaTime_ * timeScale_;
+
+        const auto& order = ComponentsInOrder();
+        for (size_t i = 0; i < order.size(); ++i) {
+            Component* c = order[i];
+            if (c->started_ && c->IsActive()) c->FixedUpdate();
+        }
+
+        contacts_.clear();
+        physics_->Step(deltaTime_, contacts_);
+        for (const ContactEvent& e : contacts_) {
+            Object* a = e.a.Get();
+            Object* b = e.b.Get();
+            if (!a || !b) continue;
+            // Each side hears of the other; a hook may destroy either object.
+            for (size_t i = 0; i < a->components_.size() && !a->destroyed_; ++i) {
+                Component* c = a->components_[i].get();
+                if (c->loaded_ && c->IsActive() && e.b.Get()) c->OnContactBegin({b, e.point});
+            }
+            for (size_t i = 0; i < b->components_.size() && !b->destroyed_; ++i) {
+                Component* c = b->components_[i].get();
+                if (c->loaded_ && c->IsActive() && e.a.Get()) c->OnContactBegin({a, e.point});
+            }
+        }
+
+        ResumeRoutines(true);
+    }
+    if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
+    deltaTime_ = frameDeltaTime_;
+}
+
+void World::SampleInput(const PointerSample& sample) {
+    pointer_.pressed = sample.down && !wasDown_;
+    pointer_.released = !sample.down && wasDown_;
+    pointer_.held = sample.down;
+    pointer_.position = sample.position;
+    wasDown_ = sample.down;
+    if (pointer_.pressed) {
+        Button* hit = HitTestControls(*this, sample.position);
+        pressedControl_ = hit ? Ref<Object>(&hit->GetObject()) : Ref<Object>();
+    }
+}
+
+Button* World::PressedControl() const {
+    Object* o = pressedControl_.Get();
+    return o ? o->GetComponent<Button>() : nullptr;
+}
+
+void World::RunPendingStarts() {
+    const auto& order = ComponentsInOrder();
+    for (size_t i = 0; i < order.size(); ++i) {
+        Component* c = order[i];
+        if (c->started_ || !c->loaded_ || !c->IsActive()) continue;
+        c->started_ = true;
+        c->Start();
+    }
+}
+
+void World::RunUpdates() {
+    if (!playing_) return;
+    const auto& order = ComponentsInOrder();
+    for (size_t i = 0; i < order.size(); ++i) {
+        Component* c = order[i];
+        if (c->started_ && c->IsActive()) c->Update();
+    }
+}
+
+void World::FireReleasedControl() {
+    if (!pointer_.released) return;
+    Button* control = PressedControl();
+    pressedControl_ = Ref<Object>();
+    if (!control || !control->IsActive() || !control->Interactable) return;
+    if (!ComputeScreenRect(control->GetObject(), screenSize_).Contains(pointer_.position)) return;
+    control->Click();
+}
+
+void World::RunFrameRoutines() {
+    ResumeRoutines(false);
+}
+
+void World::RunDeferred() {
+    for (size_t i = 0; i < delayedDestroys_.size();) {
+        if (delayedDestroys_[i].dueAt <= time_ + 1e-9) {
+            Object* o = delayedDestroys_[i].object.Get();
+            delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<std::ptrdiff_t>(i));
+            Destroy(o);
+        } else {
+            ++i;
+        }
+    }
+    if (pendingScene_) LoadPendingScene();
+    RetireRoutines();
+    graveyard_.clear();
+}
+
+}  // namespace taxi

@@ -1,0 +1,101 @@
+#pragma once
+
+// Routines: C++20 coroutines that a component runs across frames.
+//
+//   Routine Blink() {
+//       for (;;) { co_await Seconds{0.5}; Toggle(); }
+//   }
+//   StartRoutine(Blink());   // the first step (up to the first wait) runs inside this call
+//
+// A routine waits for one frame (NextFrame), one fixed-rate physics step (NextPhysicsStep)
+// or some seconds of game time (Seconds). The world owns started routines; a routine ends
+// when its component stops its routines or its object is destroyed, and does not advance
+// while its object is inactive.
+
+#include <coroutine>
+#include <exception>
+#include <utility>
+
+namespace taxi {
+
+enum class WaitKind { None, Frame, PhysicsStep, Seconds };
+
+class Routine {
+public:
+    struct promise_type {
+        WaitKind wait = WaitKind::None;
+        double seconds = 0;
+
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : handle_(h) {}
+    Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
+    Routine& operator=(Routine&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            handle_ = std::exchange(o.handle_, {});
+        }
+        return *this;
+    }
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine() { Reset(); }
+
+    // Runs the routine up to its next wait, whatever it is waiting for.
+    // Returns false once the routine has finished (or was empty).
+    bool Step() {
+        if (!handle_ || handle_.done()) return false;
+        handle_.resume();
+        return !handle_.done();
+    }
+    bool Done() const { return !handle_ || handle_.done(); }
+    bool Empty() const { return !handle_; }
+    WaitKind Waiting() const { return handle_ ? handle_.promise().wait : WaitKind::None; }
+    double WaitSeconds() const { return handle_ ? handle_.promise().seconds : 0; }
+
+    void Reset() {
+        if (handle_) handle_.destroy();
+        handle_ = {};
+    }
+    Handle Release() { return std::exchange(handle_, {}); }
+
+private:
+    Handle handle_;
+};
+
+namespace detail {
+template <WaitKind K>
+struct SimpleWait {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const noexcept {
+        h.promise().wait = K;
+        h.promise().seconds = 0;
+    }
+    void await_resume() const noexcept {}
+};
+}  // namespace detail
+
+using NextFrame = detail::SimpleWait<WaitKind::Frame>;
+using NextPhysicsStep = detail::SimpleWait<WaitKind::PhysicsStep>;
+
+// Waits this many seconds of game time, and at least until the next frame.
+struct Seconds {
+    double seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) const noexcept {
+        h.promise().wait = WaitKind::Seconds;
+        h.promise().seconds = seconds;
+    }
+    void await_resume() const noexcept {}
+};
+
+}  // namespace taxi

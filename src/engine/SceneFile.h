@@ -1,0 +1,59 @@
+#pragma once
+
+// Scene files: JSON, one per scene, listed in build order by a scene list
+// (a JSON array of file names relative to the list's own folder).
+//
+//   { "objects": [ { "name": "Car", "tag": "", "active": true,
+//       "position": [0, 0, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
+//       "components": [ { "type": "CarPath", "Repeat": false,
+//                         "NodeParent": { "ref": "Levels/Level0/Nodes" } } ],
+//       "children": [ ] } ] }
+//
+// Positions, rotations (Euler angles in degrees) and scales are local. A reference is
+// { "ref": "path/from/scene/root" }, with "component": "Type" where the field holds a
+// component. Anything that does not fit stops the load with one line naming the file, the
+// JSON path and what was wrong.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Descriptor.h"
+
+namespace taxi {
+
+class Component;
+class Object;
+class World;
+
+class SceneList {
+public:
+    // Reads a scene list; returns false with `error` set when it is missing or malformed.
+    static bool Load(const std::filesystem::path& listFile, SceneList& out, std::string& error);
+
+    const std::filesystem::path& Directory() const { return directory_; }
+    size_t Count() const { return files_.size(); }
+    // The file of scene `index`, or an empty path when there is none.
+    std::filesystem::path File(int index) const;
+
+private:
+    std::filesystem::path directory_;
+    std::vector<std::string> files_;
+};
+
+// Builds the objects of a scene file into `world`, next to whatever it holds, and runs
+// their loaded hooks once the whole scene exists. On a bad file nothing is added.
+bool LoadSceneFile(World& world, const std::filesystem::path& file, std::string& error);
+bool LoadSceneFromList(World& world, const SceneList& scenes, int index, std::string& error);
+// Builds a scene from JSON text already read; `fileName` only names it in errors.
+bool LoadSceneJson(World& world, const Json& scene, const std::string& fileName, std::string& error);
+
+// The world's objects (those that do not survive scene loads) as a scene file.
+Json SaveSceneJson(const World& world);
+bool SaveSceneFile(const World& world, const std::filesystem::path& file, std::string& error);
+
+// Every field of a component, references written as scene paths: what a dump shows.
+Json ComponentFieldsJson(const Component& component);
+
+}  // namespace taxi

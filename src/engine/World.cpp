@@ -1,0 +1,450 @@
+#include "engine/World.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "engine/Physics.h"
+#include "engine/Prefs.h"
+#include "engine/SceneFile.h"
+
+namespace taxi {
+
+namespace {
+// Game time is summed in double precision from single-precision frame times; a call due
+// "in 1 s" after 60 frames of 1/60 s must not slip to the next frame over the last bit.
+constexpr double kTimeTolerance = 1e-9;
+}  // namespace
+
+World::World(const TypeRegistry& types)
+    : types_(&types), physics_(std::make_unique<PhysicsWorld>(*this)) {
+    routines_.reserve(256);
+    timedCalls_.reserve(64);
+    order_.reserve(1024);
+}
+
+World::~World() {
+    sink_ = nullptr;
+    while (!roots_.empty()) Destroy(roots_.back().get());
+    resumingDepth_ = 0;
+    RetireRoutines();
+    timedCalls_.clear();
+    graveyard_.clear();
+}
+
+// ---------------------------------------------------------------- objects
+
+Object* World::CreateObject(std::string name, Object* parent) {
+    auto object = std::unique_ptr<Object>(new Object(*this, std::move(name)));
+    Object* raw = object.get();
+    raw->parent_ = parent;
+    raw->activeInHierarchy_ = parent ? parent->activeInHierarchy_ : true;
+    (parent ? parent->children_ : roots_).push_back(std::move(object));
+    MarkStructureChanged();
+    return raw;
+}
+
+void World::RunDestroyedHooks(Object& object) {
+    for (auto& c : object.components_) {
+        if (c->loaded_ && !c->destroyed_) c->OnDestroyed();
+    }
+    for (size_t i = 0; i < object.children_.size(); ++i) RunDestroyedHooks(*object.children_[i]);
+}
+
+void World::DestroyTree(Object& object) {
+    object.destroyed_ = true;
+    object.activeInHierarchy_ = false;
+    for (auto& c : object.components_) {
+        c->destroyed_ = true;
+        ForgetComponentWork(*c);
+    }
+    physics_->Forget(object);
+    for (auto& child : object.children_) DestroyTree(*child);
+    object.life_->alive = false;
+}
+
+void World::Destroy(Object* object) {
+    if (!object || object->destroyed_) return;
+    // Flag first so that a hook that destroys the same object again does nothing; the
+    // references stay valid until the hooks have run, since tear-down code compares them.
+    object->destroyed_ = true;
+    RunDestroyedHooks(*object);
+    DestroyTree(*object);
+
+    auto& siblings = object->parent_ ? object->parent_->children_ : roots_;
+    auto it = std::find_if(siblings.begin(), siblings.end(),
+                           [object](const auto& p) { return p.get() == object; });
+    if (it != siblings.end()) {
+        graveyard_.push_back(std::move(*it));
+        siblings.erase(it);
+    }
+    MarkStructureChanged();
+}
+
+void World::DestroyAfter(Object* object, double delay) {
+    if (!object) return;
+    delayedDestroys_.push_back({Ref<Object>(object), time_ + delay});
+}
+
+void World::SurviveSceneLoads(Object* object) {
+    if (!object) return;
+    while (object->parent_) object = object->parent_;
+    object->persistent_ = true;
+}
+
+Object* World::Find(std::string_view path) const {
+    const std::vector<std::unique_ptr<Object>>* level = &roots_;
+    Object* found = nullptr;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view name = path.substr(start, end - start);
+        found = nullptr;
+        for (const auto& o : *level) {
+            if (o->name_ == name) {
+                found = o.get();
+                break;
+            }
+        }
+        if (!found) return nullptr;
+        level = &found->children_;
+        start = end + 1;
+    }
+    return found;
+}
+
+void World::CollectOrder(Object& object) {
+    for (auto& c : object.components_) order_.push_back(c.get());
+    for (auto& child : object.children_) CollectOrder(*child);
+}
+
+const std::vector<Component*>& World::ComponentsInOrder() {
+    if (orderDirty_) {
+        order_.clear();
+        for (auto& root : roots_) CollectOrder(*root);
+        orderDirty_ = false;
+    }
+    return order_;
+}
+
+void World::ObjectBecameActive(Object& object) {
+    for (auto& c : object.components_) {
+        if (!c->loaded_ && !c->destroyed_) pendingLoads_.push_back(c.get());
+    }
+}
+
+void World::RunPendingLoads() {
+    // Hooks may add components or activate objects, which appends to the list.
+    for (size_t i = 0; i < pendingLoads_.size(); ++i) {
+        Component* c = pendingLoads_[i];
+        if (c->loaded_ || c->destroyed_ || !c->object_->ActiveInHierarchy()) continue;
+        c->loaded_ = true;
+        c->OnLoaded();
+    }
+    pendingLoads_.clear();
+}
+
+void World::EndBuilding() {
+    if (--building_ == 0) RunPendingLoads();
+}
+
+namespace {
+
+// Copies reference identities as they are; a reader then maps those inside the copied tree.
+class IdentityRefWriter : public RefWriter {
+public:
+    Json Write(const Object* target, const TypeDescriptor*) override {
+        if (!target) return nullptr;
+        return Json{{"object", reinterpret_cast<std::uintptr_t>(target)}};
+    }
+};
+
+class RemappingRefReader : public RefReader {
+public:
+    explicit RemappingRefReader(const std::unordered_map<const Object*, Object*>& map) : map_(map) {}
+    Object* Read(const Json& value) override {
+        if (value.is_null()) return nullptr;
+        auto original = reinterpret_cast<const Object*>(value["object"].get<std::uintptr_t>());
+        auto it = map_.find(original);
+        return it != map_.end() ? it->second : const_cast<Object*>(original);
+    }
+
+private:
+    const std::unordered_map<const Object*, Object*>& map_;
+};
+
+}  // namespace
+
+Object* World::Instantiate(const Object& original, const Vec3& position, const Quat& rotation,
+                           Object* parent) {
+    BeginBuilding();
+    std::unordered_map<const Object*, Object*> copies;
+    std::vector<std::pair<const Component*, Component*>> components;
+
+    auto copyTree = [&](auto& self, const Object& from, Object* newParent) -> Object* {
+        Object* to = CreateObject(from.name_, newParent);
+        to->tag_ = from.tag_;
+        to->activeSelf_ = from.activeSelf_;
+        to->activeInHierarchy_ = (newParent ? newParent->activeInHierarchy_ : true) && to->activeSelf_;
+        to->localPosition_ = from.localPosition_;
+        to->localRotation_ = from.localRotation_;
+        to->localScale_ = from.localScale_;
+        copies[&from] = to;
+        for (const auto& c : from.components_) {
+            if (c->destroyed_) continue;
+            Component* made = to->AddComponent(c->Type().create());
+            components.emplace_back(c.get(), made);
+        }
+        for (const auto& child : from.children_) self(self, *child, to);
+        return to;
+    };
+    Object* root = copyTree(copyTree, original, parent);
+    root->SetPosition(position);
+    root->SetRotation(rotation);
+
+    IdentityRefWriter writer;
+    RemappingRefReader reader(copies);
+    for (auto& [from, to] : components) {
+        for (const FieldInfo& field : from->Type().fields) {
+            field.read(*to, field.write(*from, writer), reader);
+        }
+    }
+    EndBuilding();
+    return root;
+}
+
+// ---------------------------------------------------------------- scenes
+
+void World::SetSceneList(std::shared_ptr<const SceneList> scenes) { scenes_ = std::move(scenes); }
+
+void World::LoadScene(int index) { pendingScene_ = index; }
+
+void World::DestroySceneObjects() {
+    for (size_t i = roots_.size(); i-- > 0;) {
+        if (i < roots_.size() && !roots_[i]->persistent_) Destroy(roots_[i].get());
+    }
+    // Calls and routines of surviving objects go on; everything else went with its object.
+    delayedDestroys_.clear();
+}
+
+bool World::LoadSceneNow(int index) {
+    if (!scenes_) {
+        SetFatalError("no scene list to load scene " + std::to_string(index) + " from");
+        return false;
+    }
+    DestroySceneObjects();
+    std::string error;
+    reportActivity_ = false;
+    if (!LoadSceneFromList(*this, *scenes_, index, error)) {
+        SetFatalError(error);
+        LogError(error);
+        return false;
+    }
+    currentScene_ = index;
+    Emit("scene", {{"index", index}});
+    reportActivity_ = true;
+    return true;
+}
+
+void World::LoadPendingScene() {
+    int index = *pendingScene_;
+    pendingScene_.reset();
+    LoadSceneNow(index);
+}
+
+// ---------------------------------------------------------------- edit mode
+
+const Guides& World::DrawGuides() {
+    guides_.Clear();
+    const auto& order = ComponentsInOrder();
+    for (size_t i = 0; i < order.size(); ++i) {
+        Component* c = order[i];
+        if (c->loaded_ && c->IsActive()) c->OnDrawGuides(guides_);
+    }
+    return guides_;
+}
+
+void World::NotifySettingChanged(Component& component) {
+    if (!component.destroyed_) component.OnValidate();
+}
+
+// ---------------------------------------------------------------- services
+
+void World::SetTimeScale(float scale) {
+    timeScale_ = std::max(0.0f, scale);
+    Emit("timescale", {{"value", timeScale_}});
+}
+
+void World::SetMasterVolume(float volume) {
+    masterVolume_ = std::clamp(volume, 0.0f, 1.0f);
+    Emit("volume", {{"value", masterVolume_}});
+}
+
+Prefs& World::Store() {
+    if (!prefs_) throw std::logic_error("this world has no preferences store");
+    return *prefs_;
+}
+
+void World::Emit(std::string_view event, Json fields) {
+    if (sink_) sink_->Emit(event, std::move(fields));
+}
+
+void World::LogInfo(std::string_view line) {
+    if (sink_) sink_->Emit("log", {{"text", line}});
+}
+
+void World::LogError(std::string_view line) {
+    if (sink_) sink_->Emit("error", {{"text", line}});
+}
+
+// ---------------------------------------------------------------- routines
+
+RoutineId World::StartRoutine(Component& owner, Routine routine) {
+    Routine::Handle handle = routine.Release();
+    if (!handle || owner.destroyed_) {
+        if (handle) handle.destroy();
+        return 0;
+    }
+    RoutineId id = nextRoutineId_++;
+    ++resumingDepth_;
+    handle.resume();
+    --resumingDepth_;
+    if (handle.done() || owner.destroyed_) {
+        // Finished or orphaned at its first wait: it is suspended, so it can go at once.
+        handle.destroy();
+        return id;
+    }
+    auto& promise = handle.promise();
+    routines_.push_back({&owner, handle, id, promise.wait, time_ + promise.seconds, frameCount_,
+                         physicsStepCount_, false});
+    return id;
+}
+
+void World::StopRoutines(const Component& owner) {
+    for (auto& slot : routines_) {
+        if (slot.owner == &owner) slot.dead = true;
+    }
+}
+
+bool World::IsRoutineRunning(RoutineId id) const {
+    for (const auto& slot : routines_) {
+        if (slot.id == id) return !slot.dead;
+    }
+    return false;
+}
+
+size_t World::RunningRoutineCount() const {
+    return std::count_if(routines_.begin(), routines_.end(), [](const auto& s) { return !s.dead; });
+}
+
+void World::ResumeSlot(size_t index) {
+    Routine::Handle handle = routines_[index].handle;
+    ++resumingDepth_;
+    handle.resume();
+    --resumingDepth_;
+    // The vector may have grown while the routine ran: index again.
+    RoutineSlot& slot = routines_[index];
+    if (slot.dead) return;
+    if (handle.done() || slot.owner->destroyed_) {
+        slot.dead = true;
+        return;
+    }
+    auto& promise = handle.promise();
+    slot.wait = promise.wait;
+    slot.resumeAt = time_ + promise.seconds;
+    slot.suspendedFrame = frameCount_;
+    slot.suspendedStep = physicsStepCount_;
+}
+
+void World::ResumeRoutines(bool afterPhysicsStep) {
+    // Routines begun during this pass already ran their first step; they wait for the next.
+    size_t count = routines_.size();
+    for (size_t i = 0; i < count; ++i) {
+        const RoutineSlot& slot = routines_[i];
+        if (slot.dead || !slot.owner->object_->ActiveInHierarchy()) continue;
+        bool due = false;
+        switch (slot.wait) {
+            case WaitKind::PhysicsStep:
+                due = afterPhysicsStep && slot.suspendedStep < physicsStepCount_;
+                break;
+            case WaitKind::Frame:
+                due = !afterPhysicsStep && slot.suspendedFrame < frameCount_;
+                break;
+            case WaitKind::Seconds:
+                due = !afterPhysicsStep && slot.suspendedFrame < frameCount_ &&
+                      time_ + kTimeTolerance >= slot.resumeAt;
+                break;
+            case WaitKind::None:
+                break;
+        }
+        if (due) ResumeSlot(i);
+    }
+    RetireRoutines();
+}
+
+void World::RetireRoutines() {
+    if (resumingDepth_ > 0) return;
+    for (auto& slot : routines_) {
+        if (slot.dead && slot.handle) {
+            slot.handle.destroy();
+            slot.handle = {};
+        }
+    }
+    std::erase_if(routines_, [](const RoutineSlot& s) { return s.dead; });
+}
+
+// ---------------------------------------------------------------- timed callbacks
+
+void World::Invoke(Component& owner, std::string_view operation, double delay) {
+    const OpInfo* op = owner.Type().FindOp(operation);
+    if (!op) {
+        LogError(owner.Type().name + " has no operation " + std::string(operation) + " to call");
+        return;
+    }
+    TimedCall call{&owner, op, time_ + std::max(0.0, delay), nextSequence_++, frameCount_};
+    auto at = std::upper_bound(timedCalls_.begin(), timedCalls_.end(), call,
+                               [](const TimedCall& a, const TimedCall& b) {
+                                   return a.dueAt < b.dueAt ||
+                                          (a.dueAt == b.dueAt && a.sequence < b.sequence);
+                               });
+    timedCalls_.insert(at, call);
+}
+
+void World::CancelInvoke(const Component& owner, std::string_view operation) {
+    std::erase_if(timedCalls_, [&](const TimedCall& c) {
+        return c.owner == &owner && c.op->name == operation;
+    });
+}
+
+bool World::IsInvoking(const Component& owner, std::string_view operation) const {
+    return std::any_of(timedCalls_.begin(), timedCalls_.end(), [&](const TimedCall& c) {
+        return c.owner == &owner && c.op->name == operation;
+    });
+}
+
+void World::RunDueTimedCalls() {
+    // Calls run in due order; one scheduled in this frame waits for the next frame even
+    // when its delay is 0. A call may schedule or cancel others, so look again each time.
+    for (;;) {
+        size_t due = timedCalls_.size();
+        for (size_t i = 0; i < timedCalls_.size(); ++i) {
+            if (timedCalls_[i].dueAt > time_ + kTimeTolerance) break;
+            if (timedCalls_[i].scheduledFrame < frameCount_) {
+                due = i;
+                break;
+            }
+        }
+        if (due == timedCalls_.size()) return;
+        TimedCall call = timedCalls_[due];
+        timedCalls_.erase(timedCalls_.begin() + static_cast<std::ptrdiff_t>(due));
+        call.op->call(*call.owner, 0);
+    }
+}
+
+void World::ForgetComponentWork(const Component& component) {
+    StopRoutines(component);
+    std::erase_if(timedCalls_, [&](const TimedCall& c) { return c.owner == &component; });
+}
+
+}  // namespace taxi

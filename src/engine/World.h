@@ -1,0 +1,266 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Descriptor.h"
+#include "engine/Guides.h"
+#include "engine/Log.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Physics.h"
+#include "engine/Random.h"
+#include "engine/Routine.h"
+
+namespace taxi {
+
+class Button;
+class PhysicsWorld;
+class Prefs;
+class SceneList;
+
+// The primary pointer as the platform saw it at the start of a frame.
+struct PointerSample {
+    bool down = false;
+    Vec2 position;  // screen pixels, origin top left
+};
+
+// The primary pointer as game code reads it during a frame.
+struct PointerState {
+    bool pressed = false;   // went down in this frame
+    bool held = false;      // down in this frame (also in the frame of the press)
+    bool released = false;  // went up in this frame
+    Vec2 position;
+};
+
+// Facts about the device that the game may ask for.
+struct PlatformInfo {
+    bool networkReachable = true;
+    std::string packageId = "app.onetouch.taxi";
+};
+
+// One running game (or one scene open in the editor): its objects, their components, game
+// time, routines, timed callbacks, physics and the services components reach through it.
+// Frame() in Loop.cpp runs one frame in the loop's fixed order.
+class World {
+public:
+    explicit World(const TypeRegistry& types);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    const TypeRegistry& Types() const { return *types_; }
+
+    // --- objects ---
+    Object* CreateObject(std::string name, Object* parent = nullptr);
+    // Destroys at once: destroyed hooks run now, the object leaves the hierarchy and every
+    // reference to it reads empty; its memory goes at the end of the frame.
+    void Destroy(Object* object);
+    // Destroys `delay` game seconds from now.
+    void DestroyAfter(Object* object, double delay);
+    // A deep copy of `original` with references inside the copy pointing into the copy.
+    Object* Instantiate(const Object& original, const Vec3& position, const Quat& rotation,
+                        Object* parent = nullptr);
+    void SurviveSceneLoads(Object* object);
+    // An object by its path of names from the scene root ("Levels/Level0/Nodes").
+    Object* Find(std::string_view path) const;
+    const std::vector<std::unique_ptr<Object>>& Roots() const { return roots_; }
+    // Every live component in scene order.
+    const std::vector<Component*>& ComponentsInOrder();
+    template <class T>
+    T* FindComponent(bool activeOnly = false) {
+        for (Component* c : ComponentsInOrder()) {
+            if (c->IsDestroyed()) continue;
+            if (T* t = dynamic_cast<T*>(c)) {
+                if (!activeOnly || c->IsActive()) return t;
+            }
+        }
+        return nullptr;
+    }
+
+    // --- frames ---
+    // Runs one frame of `realDeltaTime` wall seconds with the pointer as sampled.
+    void Frame(double realDeltaTime, const PointerSample& pointer);
+    long FrameCount() const { return frameCount_; }
+    // Runs the start hooks due now (also used by the editor, which has no frames).
+    void RunPendingStarts();
+
+    // --- time ---
+    double Time() const { return time_; }
+    float DeltaTime() const { return deltaTime_; }
+    float TimeScale() const { return timeScale_; }
+    void SetTimeScale(float scale);
+    float FixedDeltaTime() const { return fixedDeltaTime_; }
+    void SetFixedDeltaTime(float seconds) { fixedDeltaTime_ = seconds; }
+    // Longest real frame time that counts; longer frames are clamped to it.
+    float MaximumDeltaTime() const { return maximumDeltaTime_; }
+    void SetMaximumDeltaTime(float seconds) { maximumDeltaTime_ = seconds; }
+    int TargetFrameRate() const { return targetFrameRate_; }
+    void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+
+    // --- input and screen ---
+    const PointerState& Pointer() const { return pointer_; }
+    Vec2 ScreenSize() const { return screenSize_; }
+    void SetScreenSize(Vec2 size) { screenSize_ = size; }
+    // The control the pointer went down on, while it is held.
+    Button* PressedControl() const;
+
+    // --- scenes ---
+    void SetSceneList(std::shared_ptr<const SceneList> scenes);
+    const SceneList* Scenes() const { return scenes_.get(); }
+    // Loads scene `index` at the end of this frame, replacing every object that does not
+    // survive scene loads.
+    void LoadScene(int index);
+    // Loads scene `index` now; returns false (with FatalError set) when its file is bad.
+    bool LoadSceneNow(int index);
+    int CurrentScene() const { return currentScene_; }
+    // Set when a scene could not be loaded; the game cannot go on.
+    const std::optional<std::string>& FatalError() const { return fatalError_; }
+    void SetFatalError(std::string message) { fatalError_ = std::move(message); }
+    // Runs the loaded hooks of the active objects made since the last call, in scene order.
+    // Scene loading calls it once the whole scene exists.
+    void RunPendingLoads();
+    // True while objects are being built, so that loaded hooks wait for the whole scene.
+    bool IsBuilding() const { return building_ > 0; }
+    void BeginBuilding() { ++building_; }
+    void EndBuilding();
+
+    // --- edit mode ---
+    bool IsPlaying() const { return playing_; }
+    void SetPlaying(bool playing) { playing_ = playing; }
+    // Draws the guides of every active component, in scene order, into a fresh record.
+    const Guides& DrawGuides();
+    const Guides& LastGuides() const { return guides_; }
+    // Runs the setting-changed hook, as the editor does after a field edit.
+    void NotifySettingChanged(Component& component);
+
+    // --- services ---
+    Random& Rng() { return random_; }
+    Prefs& Store();
+    bool HasStore() const { return prefs_ != nullptr; }
+    void SetStore(Prefs* prefs) { prefs_ = prefs; }
+    PhysicsWorld& Physics() { return *physics_; }
+    EventSink* Trace() const { return sink_; }
+    void SetTrace(EventSink* sink) { sink_ = sink; }
+    void Emit(std::string_view event, Json fields);
+    void LogInfo(std::string_view line);
+    void LogError(std::string_view line);
+    PlatformInfo& Platform() { return platform_; }
+    float MasterVolume() const { return masterVolume_; }
+    void SetMasterVolume(float volume);
+
+    // --- routines and timed callbacks (through Component) ---
+    RoutineId StartRoutine(Component& owner, Routine routine);
+    void StopRoutines(const Component& owner);
+    bool IsRoutineRunning(RoutineId id) const;
+    size_t RunningRoutineCount() const;
+    void Invoke(Component& owner, std::string_view operation, double delay);
+    void CancelInvoke(const Component& owner, std::string_view operation);
+    bool IsInvoking(const Component& owner, std::string_view operation) const;
+
+    // Whether events for objects being shown and hidden are reported yet (only after the
+    // first scene load has finished).
+    bool ReportsActivity() const { return reportActivity_ && building_ == 0; }
+
+private:
+    friend class Object;
+    friend class Component;
+
+    struct RoutineSlot {
+        Component* owner;
+        Routine::Handle handle;
+        RoutineId id;
+        WaitKind wait;
+        double resumeAt;
+        long suspendedFrame;
+        long suspendedStep;
+        bool dead;
+    };
+    struct TimedCall {
+        Component* owner;
+        const OpInfo* op;
+        double dueAt;
+        unsigned long long sequence;
+        long scheduledFrame;
+    };
+    struct DelayedDestroy {
+        Ref<Object> object;
+        double dueAt;
+    };
+
+    // The steps of a frame, run in order by Frame().
+    void RunFixedSteps(float frameDeltaTime);
+    void SampleInput(const PointerSample& pointer);
+    void RunUpdates();
+    void FireReleasedControl();
+    void RunFrameRoutines();
+    void RunDueTimedCalls();
+    void RunDeferred();
+
+    void ResumeRoutines(bool afterPhysicsStep);
+    void ResumeSlot(size_t index);
+    void RetireRoutines();
+    void ObjectBecameActive(Object& object);
+    void DestroyTree(Object& object);
+    void RunDestroyedHooks(Object& object);
+    void ForgetComponentWork(const Component& component);
+    void MarkStructureChanged() { orderDirty_ = true; }
+    void CollectOrder(Object& object);
+    void LoadPendingScene();
+    void DestroySceneObjects();
+
+    const TypeRegistry* types_;
+    std::vector<std::unique_ptr<Object>> roots_;
+    std::vector<std::unique_ptr<Object>> graveyard_;
+    std::vector<Component*> order_;
+    bool orderDirty_ = true;
+    int building_ = 0;
+    std::vector<Component*> pendingLoads_;
+
+    std::vector<RoutineSlot> routines_;
+    RoutineId nextRoutineId_ = 1;
+    int resumingDepth_ = 0;
+    std::vector<TimedCall> timedCalls_;  // sorted by due time, then by sequence
+    unsigned long long nextSequence_ = 0;
+    std::vector<DelayedDestroy> delayedDestroys_;
+
+    double time_ = 0;
+    float deltaTime_ = 0;
+    float frameDeltaTime_ = 0;
+    float timeScale_ = 1;
+    float fixedDeltaTime_ = 0.02f;
+    float maximumDeltaTime_ = 0.3333333f;
+    double fixedAccumulator_ = 0;
+    int targetFrameRate_ = -1;
+    long frameCount_ = 0;
+    long physicsStepCount_ = 0;
+    std::vector<ContactEvent> contacts_;
+
+    PointerState pointer_;
+    bool wasDown_ = false;
+    Ref<Object> pressedControl_;
+    Vec2 screenSize_{720, 1280};
+
+    std::shared_ptr<const SceneList> scenes_;
+    std::optional<int> pendingScene_;
+    int currentScene_ = -1;
+    std::optional<std::string> fatalError_;
+    bool reportActivity_ = false;
+
+    bool playing_ = true;
+    Guides guides_;
+
+    Random random_;
+    Prefs* prefs_ = nullptr;
+    std::unique_ptr<PhysicsWorld> physics_;
+    EventSink* sink_ = nullptr;
+    PlatformInfo platform_;
+    float masterVolume_ = 1;
+};
+
+}  // namespace taxi

@@ -49,6 +49,10 @@ void FieldTraits<int>::Read(int& v, const Json& j, RefReader&) {
     ThrowExpected("an integer", j);
 }
 
+void FieldTraits<Ref<Object>>::Read(Ref<Object>& v, const Json& j, RefReader& r) {
+    v = Ref<Object>(r.Read(j));
+}
+
 namespace {
 template <size_t N>
 std::array<float, N> ReadFloats(const Json& j, const char* expected) {

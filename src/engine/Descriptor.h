@@ -132,7 +132,7 @@ template <>
 struct FieldTraits<Ref<Object>> {
     static std::string TypeName() { return "ref"; }
     static Json Write(const Ref<Object>& v, RefWriter& w) { return w.Write(v.Get(), nullptr); }
-    static void Read(Ref<Object>& v, const Json& j, RefReader& r) { v = Ref<Object>(r.Read(j)); }
+    static void Read(Ref<Object>& v, const Json& j, RefReader& r);
 };
 
 // A reference to a component: written with the component's type, read as the first

@@ -1,0 +1,221 @@
+#include "app/Sim.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+
+#include "engine/Prefs.h"
+#include "engine/SceneFile.h"
+#include "engine/World.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/InputScript.h"
+#include "platform/headless/JsonLinesTrace.h"
+
+namespace taxi {
+
+namespace {
+
+template <class T>
+bool ParseValue(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+// A folder of its own under the system's temporary folder, removed when this goes.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::random_device seed;
+        std::mt19937_64 gen(seed());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            auto candidate = std::filesystem::temp_directory_path() /
+                             ("taxi-sim-" + std::to_string(gen() % 1000000000ULL));
+            if (std::filesystem::create_directory(candidate)) {
+                path_ = candidate;
+                return;
+            }
+        }
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    ~TemporaryFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace
+
+bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--offline") {
+            o.offline = true;
+        } else if (a == "--content") {
+            if (!value(v)) return false;
+            o.content = v;
+        } else if (a == "--scene") {
+            if (!value(v) || !ParseValue(v, o.scene) || o.scene < 0) {
+                error = error.empty() ? "--scene needs a scene number" : error;
+                return false;
+            }
+        } else if (a == "--prefs") {
+            if (!value(v)) return false;
+            o.prefs = v;
+        } else if (a == "--seed") {
+            if (!value(v) || !ParseValue(v, o.seed)) {
+                error = error.empty() ? "--seed needs an integer" : error;
+                return false;
+            }
+        } else if (a == "--dt" || a == "--fixed-dt" || a == "--seconds") {
+            double d = 0;
+            if (!value(v) || !ParseValue(v, d) || !(d > 0) || !std::isfinite(d)) {
+                error = error.empty() ? a + " needs a positive number of seconds" : error;
+                return false;
+            }
+            if (a == "--dt") o.dt = d;
+            else if (a == "--fixed-dt") o.fixedDt = static_cast<float>(d);
+            else o.seconds = d;
+        } else if (a == "--frames") {
+            long n = 0;
+            if (!value(v) || !ParseValue(v, n) || n < 0) {
+                error = error.empty() ? "--frames needs a number of frames" : error;
+                return false;
+            }
+            o.frames = n;
+        } else if (a == "--input") {
+            if (!value(v)) return false;
+            o.input = v;
+        } else if (a == "--trace") {
+            if (!value(v)) return false;
+            o.trace = v;
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& out,
+           std::ostream& errors) {
+    std::vector<ScriptAction> script;
+    if (options.input) {
+        std::stringstream text;
+        if (*options.input == "-") {
+            text << std::cin.rdbuf();
+        } else {
+            std::ifstream in(*options.input);
+            if (!in) {
+                errors << *options.input << ": cannot be read\n";
+                return 2;
+            }
+            text << in.rdbuf();
+        }
+        std::string error;
+        auto parsed = ParseInputScript(text.str(), *options.input, error);
+        if (!parsed) {
+            errors << error << "\n";
+            return 2;
+        }
+        script = std::move(*parsed);
+    }
+
+    auto scenes = std::make_shared<SceneList>();
+    std::string error;
+    if (!SceneList::Load(options.content / "scenes.json", *scenes, error)) {
+        errors << error << "\n";
+        return 2;
+    }
+
+    std::ofstream traceFile;
+    std::ostream* traceOut = &out;
+    if (options.trace) {
+        traceFile.open(*options.trace, std::ios::trunc);
+        if (!traceFile) {
+            errors << options.trace->string() << ": cannot be written\n";
+            return 2;
+        }
+        traceOut = &traceFile;
+    }
+
+    std::optional<TemporaryFolder> temporary;
+    std::filesystem::path prefsPath;
+    if (options.prefs) {
+        prefsPath = *options.prefs;
+    } else {
+        temporary.emplace();
+        prefsPath = temporary->Path() / "prefs.db";
+    }
+
+    long frameCount = options.frames.value_or(std::lround(options.seconds / options.dt));
+    HeadlessBackend backend(options.dt, frameCount, std::move(script));
+
+    // The store opens first and closes last: components may write it while they go.
+    std::vector<std::string> openErrors;
+    World* live = nullptr;
+    std::unique_ptr<Prefs> prefs;
+    try {
+        prefs = Prefs::Open(prefsPath, [&](const std::string& line) {
+            if (live) live->LogError(line);
+            else openErrors.push_back(line);
+        });
+    } catch (const std::exception& e) {
+        errors << prefsPath.string() << ": " << e.what() << "\n";
+        return 2;
+    }
+
+    int status = 0;
+    {
+        World world(types);
+        live = &world;
+        JsonLinesTrace trace(*traceOut, world);
+        world.SetTrace(&trace);
+        for (const std::string& line : openErrors) world.LogError(line);
+        prefs->SetListener(&trace);
+        world.SetStore(prefs.get());
+        world.SetSceneList(scenes);
+        world.Rng().SetSeed(options.seed);
+        world.SetFixedDeltaTime(options.fixedDt);
+        world.Platform().networkReachable = !options.offline;
+
+        backend.ApplyStartupPrefs(world);
+        if (world.LoadSceneNow(options.scene)) {
+            double dt = 0;
+            PointerSample pointer;
+            while (backend.NextFrame(world, dt, pointer)) {
+                world.Frame(dt, pointer);
+                if (world.FatalError()) break;
+            }
+        }
+        if (world.FatalError()) {
+            errors << *world.FatalError() << "\n";
+            status = 2;
+        }
+        world.Emit("end", {{"frames", world.FrameCount()}, {"time", std::round(world.Time() * 1e6) / 1e6}});
+        prefs->SetListener(nullptr);
+        world.SetTrace(nullptr);
+        live = nullptr;
+    }
+    prefs->Flush();
+    traceOut->flush();
+    return status;
+}
+
+}  // namespace taxi

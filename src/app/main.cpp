@@ -1,0 +1,60 @@
+// The `taxi` command.
+//   taxi [play]            play the bundled game
+//   taxi sim [options]     run the scenes headless and print a trace (see README.md)
+//   taxi bake SCENE...     derive the stored route points of scene files and save them
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/GameTypes.h"
+#include "app/Sim.h"
+#include "engine/Descriptor.h"
+
+#ifndef TAXI_CONTENT_DIR
+#define TAXI_CONTENT_DIR "content"
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: taxi [play] | taxi sim [--content DIR] [--scene N] [--prefs FILE] [--seed N]\n"
+    "            [--dt S] [--fixed-dt S] [--frames N | --seconds S] [--input FILE|-]\n"
+    "            [--trace FILE] [--offline]\n"
+    "       taxi bake SCENE...\n";
+
+int Sim(const std::vector<std::string>& args, const taxi::TypeRegistry& types) {
+    taxi::SimOptions options;
+    options.content = TAXI_CONTENT_DIR;
+    std::string error;
+    if (!taxi::ParseSimOptions(args, options, error)) {
+        std::cerr << "taxi sim: " << error << "\n" << kUsage;
+        return 2;
+    }
+    return taxi::RunSim(options, types, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string command = args.empty() ? "play" : args[0];
+    std::vector<std::string> rest(args.empty() ? args.begin() : args.begin() + 1, args.end());
+
+    taxi::TypeRegistry types;
+    taxi::RegisterGameTypes(types);
+
+    if (command == "sim") return Sim(rest, types);
+    if (command == "play") {
+        std::cerr << "taxi: the window is not available yet; running the bundled scenes "
+                     "headless instead (taxi sim --seconds 10)\n";
+        return Sim({"--seconds", "10"}, types);
+    }
+    if (command == "-h" || command == "--help" || command == "help") {
+        std::cout << kUsage;
+        return 0;
+    }
+    std::cerr << "taxi: unknown command " << command << "\n" << kUsage;
+    return 2;
+}

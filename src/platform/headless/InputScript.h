@@ -1,0 +1,44 @@
+#pragma once
+
+// Scripted input for the headless runner: one action a line, `TIME ACTION ARGS`, with `#`
+// starting a comment. TIME is in frame-clock seconds, or `fN` for frame N (frames count
+// from 1); an action runs at the start of the first frame that begins at or after it.
+//
+//   0     pref LevelNumber int 3      writes the store before anything loads
+//   0.5   press                       the primary pointer goes down (held until release)
+//   2.5   release
+//   f10   click Canvas/Menu/Play      a tap on that control: down now, up next frame
+//   3     call Manager GameManager.Next [INT]
+//   4     dump Car                    prints the object's state to the trace
+//   9     quit
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace taxi {
+
+enum class ScriptActionKind { Press, Release, Click, Call, Pref, Dump, Quit };
+
+struct ScriptAction {
+    ScriptActionKind kind;
+    std::optional<double> time;  // frame-clock seconds, or
+    std::optional<long> frame;   // a frame number
+    int line = 0;
+    std::string path;            // click, call, dump
+    std::string component;       // call
+    std::string operation;       // call
+    std::optional<int> argument;  // call
+    std::string key;             // pref
+    bool prefIsInt = false;      // pref
+    int prefInt = 0;
+    std::string prefText;
+};
+
+// Parses a script; on a malformed line returns nothing and sets `error` to a message naming
+// the line.
+std::optional<std::vector<ScriptAction>> ParseInputScript(const std::string& text,
+                                                          const std::string& sourceName,
+                                                          std::string& error);
+
+}  // namespace taxi

@@ -208,7 +208,7 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
             errors << *world.FatalError() << "\n";
             status = 2;
         }
-        world.Emit("end", {{"frames", world.FrameCount()}, {"time", std::round(world.Time() * 1e6) / 1e6}});
+        world.Emit("end", {{"frames", backend.FramesRun()}, {"time", std::round(world.Time() * 1e6) / 1e6}});
         prefs->SetListener(nullptr);
         world.SetTrace(nullptr);
         live = nullptr;

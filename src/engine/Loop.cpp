@@ -24,8 +24,15 @@ namespace {
 constexpr int kMaxFixedStepsPerFrame = 50;
 }  // namespace
 
-void World::Frame(double realDeltaTime, const PointerSample& pointer) {
+void World::BeginFrame() {
+    if (frameBegun_) return;
     ++frameCount_;
+    frameBegun_ = true;
+}
+
+void World::Frame(double realDeltaTime, const PointerSample& pointer) {
+    BeginFrame();
+    frameBegun_ = false;
     float capped = static_cast<float>(std::min<double>(std::max(realDeltaTime, 0.0), maximumDeltaTime_));
     frameDeltaTime_ = capped * timeScale_;
     deltaTime_ = frameDeltaTime_;
@@ -63,6 +70,10 @@ void World::RunFixedSteps(float realFrameTime) {
             Object* a = e.a.Get();
             Object* b = e.b.Get();
             if (!a || !b) continue;
+            if (sink_) {
+                Emit("contact", {{"object", a->Path()}, {"other", b->Path()}, {"tag", b->Tag()}});
+                Emit("contact", {{"object", b->Path()}, {"other", a->Path()}, {"tag", a->Tag()}});
+            }
             // Each side hears of the other; a hook may destroy either object.
             for (size_t i = 0; i < a->components_.size() && !a->destroyed_; ++i) {
                 Component* c = a->components_[i].get();

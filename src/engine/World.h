@@ -86,6 +86,9 @@ public:
     // --- frames ---
     // Runs one frame of `realDeltaTime` wall seconds with the pointer as sampled.
     void Frame(double realDeltaTime, const PointerSample& pointer);
+    // Opens the next frame early, so that what a backend does before Frame() (scripted
+    // actions) counts as part of it. Frame() opens the frame itself otherwise.
+    void BeginFrame();
     long FrameCount() const { return frameCount_; }
     // Runs the start hooks due now (also used by the editor, which has no frames).
     void RunPendingStarts();
@@ -238,6 +241,7 @@ private:
     double fixedAccumulator_ = 0;
     int targetFrameRate_ = -1;
     long frameCount_ = 0;
+    bool frameBegun_ = false;
     long physicsStepCount_ = 0;
     std::vector<ContactEvent> contacts_;
 

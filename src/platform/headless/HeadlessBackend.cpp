@@ -56,7 +56,8 @@ void HeadlessBackend::ApplyStartupPrefs(World& world) {
 
 bool HeadlessBackend::NextFrame(World& world, double& realDeltaTime, PointerSample& pointer) {
     if (quit_ || world.FrameCount() >= frameCount_) return false;
-    long frame = world.FrameCount() + 1;
+    world.BeginFrame();
+    long frame = world.FrameCount();
     double frameStart = static_cast<double>(frame - 1) * frameTime_;
 
     if (releaseClick_) {

@@ -122,7 +122,7 @@ fs::path FreeAsidePath(const fs::path& path) {
     }
 }
 
-// Renames the file and its companions aside so the player's old data stays inspectable and
+// Renames the file and its companions aside so the player's old data is not lost and
 // SQLite can still open the moved copy with its write-ahead log.
 bool MoveAside(const fs::path& path, fs::path& aside, std::string& error) {
     aside = FreeAsidePath(path);
@@ -171,8 +171,8 @@ struct Prefs::Impl {
     Statement upsert;
     Statement deleteAll;
 
-    // Opens the file, switches it to write-ahead logging, checks it and prepares the
-    // statements. On failure nothing is left open and `failure` says what was wrong.
+    // Opens the file, checks it, prepares the statements and switches it to write-ahead
+    // logging. On failure nothing is left open and `failure` says what was wrong.
     static std::unique_ptr<Impl> TryOpen(const fs::path& path, OpenFailure& failure) {
         auto impl = std::make_unique<Impl>();
         sqlite3* raw = nullptr;

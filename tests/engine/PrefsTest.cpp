@@ -1,6 +1,7 @@
 #include "engine/Prefs.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/types.h>
@@ -394,6 +395,10 @@ struct BadFile {
     void (*make)(const fs::path& path);
 };
 
+void PrintTo(const BadFile& badFile, std::ostream* out) {
+    *out << badFile.name;
+}
+
 class PrefsBadFileTest : public PrefsTest, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(PrefsBadFileTest, IsSetAsideWithOneErrorLineAndAFreshStoreTakesItsPlace) {
@@ -559,7 +564,12 @@ TEST_F(PrefsTest, ThrowsOnlyWhenNoStoreCanBeMade) {
 // numbers and texts (some long enough to spill onto overflow pages), flushing every other write.
 constexpr int kKillSlots = 48;
 constexpr int kKills = 240;
-constexpr int kMaxKillDelayMicros = 8000;
+// Half the writers are killed a random time after being started, which can land while the
+// store is still opening; the other half a random time after their first finished write, so
+// that most kills interrupt writes and flushes however slow the machine is.
+constexpr int kMaxDelayAfterStartMicros = 8000;
+constexpr int kMaxDelayAfterFirstWriteMicros = 3000;
+constexpr int kFirstWriteTimeoutMillis = 10000;
 constexpr uint32_t kKillSeed = 20240611;
 
 constexpr int kWriterSawError = 3;
@@ -598,14 +608,29 @@ std::string TextFor(int64_t i) {
     }
 }
 
-std::vector<int64_t> ReadReports(int fd) {
-    std::string bytes;
+// Reads reports from the writer into `received` until it holds at least `wanted` bytes, or,
+// with no wanted count, until the writer is gone. Returns false if the writer stayed silent for
+// too long.
+bool ReceiveReports(int fd, std::string& received, std::size_t wanted) {
     char buffer[4096];
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0)
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    std::vector<int64_t> reports(bytes.size() / sizeof(int64_t));
-    std::memcpy(reports.data(), bytes.data(), reports.size() * sizeof(int64_t));
+    while (wanted == 0 || received.size() < wanted) {
+        if (wanted != 0) {
+            pollfd ready = {fd, POLLIN, 0};
+            if (poll(&ready, 1, kFirstWriteTimeoutMillis) <= 0) return false;
+        }
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// Each report is one write() of less than a pipe buffer, so none arrives torn.
+std::vector<int64_t> ParseReports(const std::string& received) {
+    std::vector<int64_t> reports(received.size() / sizeof(int64_t));
+    for (std::size_t r = 0; r < reports.size(); ++r) {
+        std::memcpy(&reports[r], received.data() + r * sizeof(int64_t), sizeof(int64_t));
+    }
     return reports;
 }
 
@@ -624,7 +649,8 @@ bool StoreHoldsWrite(const Prefs& prefs, int64_t i) {
 
 TEST_F(PrefsTest, KilledWriterNeverLosesAFinishedWriteNorDamagesTheStore) {
     std::mt19937 rng(kKillSeed);
-    std::uniform_int_distribution<int> delayMicros(0, kMaxKillDelayMicros);
+    std::uniform_int_distribution<int> delayAfterStart(0, kMaxDelayAfterStartMicros);
+    std::uniform_int_distribution<int> delayAfterFirstWrite(0, kMaxDelayAfterFirstWriteMicros);
     std::map<std::string, SlotValue> expected;
     int64_t next = 0;
     int killsAfterWrites = 0;
@@ -641,14 +667,26 @@ TEST_F(PrefsTest, KilledWriterNeverLosesAFinishedWriteNorDamagesTheStore) {
             RunWriterUntilKilled(path_, next, fds[1]);
         }
         close(fds[1]);
-        usleep(static_cast<useconds_t>(delayMicros(rng)));
+        std::string received;
+        if (round % 2 == 0) {
+            usleep(static_cast<useconds_t>(delayAfterStart(rng)));
+        } else {
+            const bool heard = ReceiveReports(fds[0], received, sizeof(int64_t));
+            if (!heard) {
+                kill(child, SIGKILL);
+                waitpid(child, nullptr, 0);
+            }
+            ASSERT_TRUE(heard) << "the writer finished no write in time";
+            usleep(static_cast<useconds_t>(delayAfterFirstWrite(rng)));
+        }
         ASSERT_EQ(kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "writer ended by itself with code "
             << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-        const std::vector<int64_t> reports = ReadReports(fds[0]);
+        ReceiveReports(fds[0], received, 0);
+        const std::vector<int64_t> reports = ParseReports(received);
         close(fds[0]);
         for (std::size_t r = 0; r < reports.size(); ++r) {
             ASSERT_EQ(reports[r], next + static_cast<int64_t>(r));

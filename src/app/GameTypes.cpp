@@ -2,9 +2,17 @@
 
 #include "engine/Descriptor.h"
 #include "engine/Media.h"
+#include "gameflow/GameflowTypes.h"
+#include "route/RouteTypes.h"
+#include "traffic/TrafficTypes.h"
 
 namespace taxi {
 
-void RegisterGameTypes(TypeRegistry& registry) { RegisterEngineTypes(registry); }
+void RegisterGameTypes(TypeRegistry& registry) {
+    RegisterEngineTypes(registry);
+    RegisterRouteTypes(registry);
+    RegisterTrafficTypes(registry);
+    RegisterGameflowTypes(registry);
+}
 
 }  // namespace taxi

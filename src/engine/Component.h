@@ -54,7 +54,8 @@ public:
     float DeltaTime() const;
     bool IsPlaying() const;
 
-    // Begins a routine of this component; its first step runs before this returns.
+    // Begins a routine of this component; its first step runs before this returns. The
+    // routine ends with StopAllRoutines(), or when the object is hidden or destroyed.
     RoutineId StartRoutine(Routine routine);
     void StopAllRoutines();
     bool IsRoutineRunning(RoutineId id) const;

@@ -58,9 +58,7 @@ void World::RunFixedSteps(float realFrameTime) {
         ++physicsStepCount_;
         deltaTime_ = fixedDeltaTime_ * timeScale_;
 
-        const auto& order = ComponentsInOrder();
-        for (size_t i = 0; i < order.size(); ++i) {
-            Component* c = order[i];
+        for (Component* c : PassOrder()) {
             if (c->started_ && c->IsActive()) c->FixedUpdate();
         }
 
@@ -99,19 +97,29 @@ void World::SampleInput(const PointerSample& sample) {
     wasDown_ = sample.down;
     if (pointer_.pressed) {
         Button* hit = HitTestControls(*this, sample.position);
-        pressedControl_ = hit ? Ref<Object>(&hit->GetObject()) : Ref<Object>();
+        pressedControl_ = Ref<Button>(hit);
     }
 }
 
 Button* World::PressedControl() const {
-    Object* o = pressedControl_.Get();
-    return o ? o->GetComponent<Button>() : nullptr;
+    Button* control = pressedControl_.Get();
+    return control && !control->IsDestroyed() ? control : nullptr;
 }
 
+World::Pass::Pass(World& world)
+    : world_(world),
+      list_([&world]() -> const std::vector<Component*>& {
+          if (world.passBuffers_.size() <= world.passDepth_) world.passBuffers_.emplace_back();
+          auto& buffer = world.passBuffers_[world.passDepth_++];
+          // Destroyed components stay in memory until the frame's end, so the copy never
+          // dangles; they read as inactive.
+          const auto& order = world.ComponentsInOrder();
+          buffer.assign(order.begin(), order.end());
+          return buffer;
+      }()) {}
+
 void World::RunPendingStarts() {
-    const auto& order = ComponentsInOrder();
-    for (size_t i = 0; i < order.size(); ++i) {
-        Component* c = order[i];
+    for (Component* c : PassOrder()) {
         if (c->started_ || !c->loaded_ || !c->IsActive()) continue;
         c->started_ = true;
         c->Start();
@@ -120,9 +128,7 @@ void World::RunPendingStarts() {
 
 void World::RunUpdates() {
     if (!playing_) return;
-    const auto& order = ComponentsInOrder();
-    for (size_t i = 0; i < order.size(); ++i) {
-        Component* c = order[i];
+    for (Component* c : PassOrder()) {
         if (c->started_ && c->IsActive()) c->Update();
     }
 }
@@ -130,10 +136,10 @@ void World::RunUpdates() {
 void World::FireReleasedControl() {
     if (!pointer_.released) return;
     Button* control = PressedControl();
-    pressedControl_ = Ref<Object>();
-    if (!control || !control->IsActive() || !control->Interactable) return;
-    if (!ComputeScreenRect(control->GetObject(), screenSize_).Contains(pointer_.position)) return;
-    control->Click();
+    pressedControl_ = Ref<Button>();
+    // Released over the same control, and that control still on top there: one that covers
+    // it takes the release, as it would take a press.
+    if (control && HitTestControls(*this, pointer_.position) == control) control->Click();
 }
 
 void World::RunFrameRoutines() {
@@ -142,7 +148,7 @@ void World::RunFrameRoutines() {
 
 void World::RunDeferred() {
     for (size_t i = 0; i < delayedDestroys_.size();) {
-        if (delayedDestroys_[i].dueAt <= time_ + 1e-9) {
+        if (delayedDestroys_[i].dueAt <= time_ + kTimeTolerance) {
             Object* o = delayedDestroys_[i].object.Get();
             delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<std::ptrdiff_t>(i));
             Destroy(o);

@@ -85,9 +85,12 @@ Quat Facing(const Vec3& direction, const Vec3& up) {
     Vec3 forward = direction.Normalized();
     if (forward == kVecZero) return Quat::Identity();
     Vec3 right = Cross(up, forward);
-    if (right.SqrMagnitude() < 1e-12f) {
-        // Straight up or down: any right axis will do; keep the world's x.
-        right = kVecRight;
+    // Below this Normalized() gives zero, so treat it as looking straight along `up`.
+    if (right.SqrMagnitude() < 1e-10f) {
+        // Any right axis will do: keep the world's x (its z when looking along x), made
+        // square to the direction.
+        Vec3 axis = std::fabs(forward.x) < 0.9f ? kVecRight : kVecForward;
+        right = axis - forward * Dot(axis, forward);
     }
     right = right.Normalized();
     Vec3 newUp = Cross(forward, right);

@@ -1,7 +1,9 @@
 #include "engine/Media.h"
 
+#include "engine/MuteToggle.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
+#include "engine/Scenery.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
 
@@ -82,6 +84,7 @@ const TypeDescriptor& SpriteRenderer::Descriptor() {
                                         .Field("Tiling", &SpriteRenderer::Tiling)
                                         .Field("TextureOffset", &SpriteRenderer::TextureOffset)
                                         .Field("Order", &SpriteRenderer::Order)
+                                        .Field("Visible", &SpriteRenderer::Visible)
                                         .Build();
     return d;
 }
@@ -108,6 +111,14 @@ Vec2 SpriteRenderer::GetTextureOffset(std::string_view property) const {
     return {};
 }
 
+const TypeDescriptor& Animator::Descriptor() {
+    static const TypeDescriptor d = DescriptorBuilder<Animator>("Animator")
+                                        .Field("Clip", &Animator::Clip)
+                                        .Field("Playing", &Animator::Playing)
+                                        .Build();
+    return d;
+}
+
 const TypeDescriptor& Camera::Descriptor() {
     static const TypeDescriptor d = DescriptorBuilder<Camera>("Camera")
                                         .Field("FieldOfView", &Camera::FieldOfView, Range(1, 179))
@@ -123,7 +134,8 @@ void RegisterEngineTypes(TypeRegistry& registry) {
          {&RigidBody::Descriptor(), &ContactBody::Descriptor(), &UiRect::Descriptor(),
           &Text::Descriptor(), &Image::Descriptor(), &Button::Descriptor(),
           &SoundSource::Descriptor(), &ParticleEffect::Descriptor(), &Trail::Descriptor(),
-          &SpriteRenderer::Descriptor(), &Camera::Descriptor()}) {
+          &SpriteRenderer::Descriptor(), &Animator::Descriptor(), &Camera::Descriptor(),
+          &Block::Descriptor(), &MuteToggle::Descriptor()}) {
         registry.Add(*d);
     }
 }

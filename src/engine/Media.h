@@ -90,12 +90,24 @@ public:
     Vec2 Tiling{1, 1};     // texture repeats across the picture
     Vec2 TextureOffset;    // offset of "_MainTex"
     int Order = 0;         // pictures with a higher order are drawn over lower ones
+    bool Visible = true;   // a hidden picture is not drawn; its object stays active
 
     void SetTextureOffset(std::string_view property, Vec2 offset);
     Vec2 GetTextureOffset(std::string_view property) const;
 
 private:
     std::vector<std::pair<std::string, Vec2>> otherOffsets_;
+};
+
+// Switches a figure's looping animation (a passenger's walk) on and off; the backend
+// draws the motion.
+class Animator : public Component {
+    TAXI_COMPONENT(Animator)
+public:
+    std::string Clip = "walk";
+    bool Playing = false;
+
+    void SetPlaying(bool playing) { Playing = playing; }
 };
 
 // Where the view is seen from: perspective, looking along the object's forward axis.

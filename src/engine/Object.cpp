@@ -30,6 +30,11 @@ void Object::RefreshActiveInHierarchy(bool parentActive) {
     bool was = activeInHierarchy_;
     activeInHierarchy_ = now;
     if (now && !was) world_->ObjectBecameActive(*this);
+    // Hiding an object ends what its components were running; showing it again does not
+    // bring those routines back.
+    if (was && !now) {
+        for (auto& c : components_) world_->StopRoutines(*c);
+    }
     for (auto& child : children_) child->RefreshActiveInHierarchy(now);
 }
 

@@ -9,8 +9,7 @@
 //
 // A routine waits for one frame (NextFrame), one fixed-rate physics step (NextPhysicsStep)
 // or some seconds of game time (Seconds). The world owns started routines; a routine ends
-// when its component stops its routines or its object is destroyed, and does not advance
-// while its object is inactive.
+// when its component stops its routines, or when its object is hidden or destroyed.
 
 #include <coroutine>
 #include <exception>

@@ -314,7 +314,8 @@ bool LoadSceneFile(World& world, const std::filesystem::path& file, std::string&
     try {
         scene = Json::parse(text.str());
     } catch (const Json::parse_error& e) {
-        error = file.string() + ": not valid JSON (" + e.what() + ")";
+        // No JSON path inside a file that does not parse: name the whole document.
+        error = file.string() + ": /: not valid JSON (" + e.what() + ")";
         return false;
     }
     return LoadSceneJson(world, scene, file.string(), error);

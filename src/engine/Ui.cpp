@@ -104,9 +104,10 @@ ScreenRect ComputeScreenRect(const Object& object, Vec2 screenSize) {
     float bottom = parentRect.y + parentRect.height * r->AnchorMax.y;
     float width = (right - left) + r->Size.x * scale;
     float height = (bottom - top) + r->Size.y * scale;
-    // The pivot point sits at the anchors' centre, moved by Position.
-    float pivotX = (left + right) * 0.5f + r->Position.x * scale;
-    float pivotY = (top + bottom) * 0.5f + r->Position.y * scale;
+    // The pivot point sits at the pivot's fraction of the span between the anchors, moved by
+    // Position; so a stretched element with Size 0 fills that span whatever its pivot.
+    float pivotX = left + (right - left) * r->Pivot.x + r->Position.x * scale;
+    float pivotY = top + (bottom - top) * r->Pivot.y + r->Position.y * scale;
     return {pivotX - width * r->Pivot.x, pivotY - height * r->Pivot.y, width, height};
 }
 

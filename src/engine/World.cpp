@@ -10,12 +10,6 @@
 
 namespace taxi {
 
-namespace {
-// Game time is summed in double precision from single-precision frame times; a call due
-// "in 1 s" after 60 frames of 1/60 s must not slip to the next frame over the last bit.
-constexpr double kTimeTolerance = 1e-9;
-}  // namespace
-
 World::World(const TypeRegistry& types)
     : types_(&types), physics_(std::make_unique<PhysicsWorld>(*this)) {
     routines_.reserve(256);
@@ -65,9 +59,14 @@ void World::DestroyTree(Object& object) {
 
 void World::Destroy(Object* object) {
     if (!object || object->destroyed_) return;
-    // Flag first so that a hook that destroys the same object again does nothing; the
-    // references stay valid until the hooks have run, since tear-down code compares them.
-    object->destroyed_ = true;
+    // Flag the whole tree first so that a hook that destroys any part of it again does
+    // nothing (and the hooks of the rest still run once each); the references stay valid
+    // until the hooks have run, since tear-down code compares them.
+    auto flag = [](auto& self, Object& o) -> void {
+        o.destroyed_ = true;
+        for (auto& child : o.children_) self(self, *child);
+    };
+    flag(flag, *object);
     RunDestroyedHooks(*object);
     DestroyTree(*object);
 
@@ -221,16 +220,21 @@ void World::SetSceneList(std::shared_ptr<const SceneList> scenes) { scenes_ = st
 void World::LoadScene(int index) { pendingScene_ = index; }
 
 void World::DestroySceneObjects() {
-    for (size_t i = roots_.size(); i-- > 0;) {
-        if (i < roots_.size() && !roots_[i]->persistent_) Destroy(roots_[i].get());
+    // In scene order, like every other hook; a destroyed hook may destroy other roots.
+    std::vector<Ref<Object>> doomed;
+    for (const auto& root : roots_) {
+        if (!root->persistent_) doomed.emplace_back(root.get());
     }
-    // Calls and routines of surviving objects go on; everything else went with its object.
-    delayedDestroys_.clear();
+    for (const Ref<Object>& o : doomed) Destroy(o.Get());
+    // Calls, routines and delayed destroys of surviving objects go on; everything else went
+    // with its object.
+    std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.object; });
 }
 
 bool World::LoadSceneNow(int index) {
     if (!scenes_) {
         SetFatalError("no scene list to load scene " + std::to_string(index) + " from");
+        LogError(*fatalError_);
         return false;
     }
     DestroySceneObjects();
@@ -257,9 +261,7 @@ void World::LoadPendingScene() {
 
 const Guides& World::DrawGuides() {
     guides_.Clear();
-    const auto& order = ComponentsInOrder();
-    for (size_t i = 0; i < order.size(); ++i) {
-        Component* c = order[i];
+    for (Component* c : PassOrder()) {
         if (c->loaded_ && c->IsActive()) c->OnDrawGuides(guides_);
     }
     return guides_;
@@ -397,6 +399,9 @@ void World::RetireRoutines() {
 // ---------------------------------------------------------------- timed callbacks
 
 void World::Invoke(Component& owner, std::string_view operation, double delay) {
+    // A destroyed component stays in memory only until the frame ends; a call kept for it
+    // would run on freed memory.
+    if (owner.destroyed_) return;
     const OpInfo* op = owner.Type().FindOp(operation);
     if (!op) {
         LogError(owner.Type().name + " has no operation " + std::string(operation) + " to call");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -174,6 +175,12 @@ private:
     friend class Object;
     friend class Component;
 
+    // Game time sums single-precision frame times, each up to one part in 2^24 off the
+    // frame length meant (0.02f is a little under 0.02), so a wait of a whole number of
+    // frames may fall short of its due time by a hair. Due times count as reached this
+    // close: far less than any frame, so nothing runs a frame early.
+    static constexpr double kTimeTolerance = 1e-5;
+
     struct RoutineSlot {
         Component* owner;
         Routine::Handle handle;
@@ -213,6 +220,25 @@ private:
     void RunDestroyedHooks(Object& object);
     void ForgetComponentWork(const Component& component);
     void MarkStructureChanged() { orderDirty_ = true; }
+    // A copy of the scene order for one pass of hooks: a hook may destroy, create or move
+    // objects, and the pass must neither skip nor repeat anyone. The copies live in buffers
+    // kept from frame to frame (one per level of nesting), so a pass allocates nothing.
+    class Pass {
+    public:
+        explicit Pass(World& world);
+        ~Pass() { --world_.passDepth_; }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+        std::vector<Component*>::const_iterator begin() const { return list_.begin(); }
+        std::vector<Component*>::const_iterator end() const { return list_.end(); }
+
+    private:
+        World& world_;
+        const std::vector<Component*>& list_;
+    };
+    Pass PassOrder() { return Pass(*this); }
+    std::deque<std::vector<Component*>> passBuffers_;  // a deque keeps references stable
+    size_t passDepth_ = 0;
     void CollectOrder(Object& object);
     void LoadPendingScene();
     void DestroySceneObjects();
@@ -247,7 +273,7 @@ private:
 
     PointerState pointer_;
     bool wasDown_ = false;
-    Ref<Object> pressedControl_;
+    Ref<Button> pressedControl_;
     Vec2 screenSize_{720, 1280};
 
     std::shared_ptr<const SceneList> scenes_;

@@ -1,0 +1,268 @@
+#include "app/Play.h"
+
+#include <SDL.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include "engine/Prefs.h"
+#include "engine/SceneFile.h"
+#include "engine/World.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/JsonLinesTrace.h"
+#include "platform/sdl/SdlBackend.h"
+
+#ifndef TAXI_CONTENT_DIR
+#define TAXI_CONTENT_DIR "content"
+#endif
+
+namespace taxi {
+
+const char* const kPlayUsage =
+    "usage: taxi [play] [--window WxH] [--prefs FILE] [--trace FILE]\n"
+    "            [--screenshot FILE] [--frames N] [--content DIR] [--scene N] [--seed N]\n"
+    "            [--renderer auto|software|opengl] [--no-vsync] [--frame-times] [--dump PATH]\n";
+
+namespace {
+
+template <class T>
+bool ParseValue(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+// Sends every event to the trace (when there is one) and error lines to the terminal too.
+class PlaySink : public EventSink {
+public:
+    PlaySink(JsonLinesTrace* trace, std::ostream& errors) : trace_(trace), errors_(errors) {}
+    void Emit(std::string_view event, Json fields) override {
+        if (event == "error" && fields.contains("text") && fields["text"].is_string()) {
+            errors_ << "taxi: " << fields["text"].get<std::string>() << "\n";
+        }
+        if (trace_) trace_->Emit(event, std::move(fields));
+    }
+
+private:
+    JsonLinesTrace* trace_;
+    std::ostream& errors_;
+};
+
+}  // namespace
+
+bool ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& o, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string v;
+        auto value = [&]() {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        if (a == "--window") {
+            if (!value()) return false;
+            size_t x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !ParseValue(v.substr(0, x), w) ||
+                !ParseValue(v.substr(x + 1), h) || w < 64 || h < 64 || w > 16384 || h > 16384) {
+                error = "--window needs a size such as 720x1280 (64 to 16384 pixels a side)";
+                return false;
+            }
+            o.width = w;
+            o.height = h;
+            o.windowChosen = true;
+        } else if (a == "--prefs") {
+            if (!value()) return false;
+            o.prefs = v;
+        } else if (a == "--trace") {
+            if (!value()) return false;
+            o.trace = v;
+        } else if (a == "--screenshot") {
+            if (!value()) return false;
+            o.screenshot = v;
+        } else if (a == "--content") {
+            if (!value()) return false;
+            o.content = v;
+        } else if (a == "--dump") {
+            if (!value()) return false;
+            o.dumps.push_back(v);
+        } else if (a == "--frames") {
+            long n = 0;
+            if (!value() || !ParseValue(v, n) || n <= 0) {
+                error = error.empty() ? "--frames needs a positive number of frames" : error;
+                return false;
+            }
+            o.frames = n;
+        } else if (a == "--scene") {
+            int n = 0;
+            if (!value() || !ParseValue(v, n) || n < 0) {
+                error = error.empty() ? "--scene needs a scene number" : error;
+                return false;
+            }
+            o.scene = n;
+        } else if (a == "--seed") {
+            int n = 0;
+            if (!value() || !ParseValue(v, n)) {
+                error = error.empty() ? "--seed needs an integer" : error;
+                return false;
+            }
+            o.seed = n;
+        } else if (a == "--renderer") {
+            if (!value()) return false;
+            if (v != "auto" && v != "software" && v != "opengl") {
+                error = "--renderer is auto, software or opengl, not " + v;
+                return false;
+            }
+            o.renderer = v;
+        } else if (a == "--no-vsync") {
+            o.vsync = false;
+        } else if (a == "--frame-times") {
+            o.frameTimes = true;
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::filesystem::path DefaultPrefsPath() {
+    std::filesystem::path base;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        base = ".";
+    }
+    return base / "taxi-town" / "prefs.db";
+}
+
+int RunPlay(const std::vector<std::string>& args, const TypeRegistry& types,
+            std::ostream& errors) {
+    PlayOptions options;
+    options.content = TAXI_CONTENT_DIR;
+    std::string error;
+    if (!ParsePlayOptions(args, options, error)) {
+        errors << "taxi play: " << error << "\n" << kPlayUsage;
+        return 2;
+    }
+    return RunPlay(options, types, errors);
+}
+
+int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream& errors) {
+    const auto started = std::chrono::steady_clock::now();
+    auto scenes = std::make_shared<SceneList>();
+    std::string error;
+    if (!SceneList::Load(options.content / "scenes.json", *scenes, error)) {
+        errors << error << "\n";
+        return 2;
+    }
+
+    sdl::WindowOptions window;
+    window.width = options.width;
+    window.height = options.height;
+    window.sizeChosen = options.windowChosen;
+    window.renderer = options.renderer;
+    window.vsync = options.vsync;
+    window.content = options.content;
+    window.screenshot = options.screenshot;
+    window.frames = options.frames.value_or(0);
+    window.frameTimes = options.frameTimes;
+    window.started = started;
+    int status = 0;
+    std::unique_ptr<sdl::SdlBackend> backend = sdl::SdlBackend::Open(window, error, status);
+    if (!backend) {
+        errors << "taxi play: " << error << "\n";
+        SDL_Quit();
+        return status;
+    }
+
+    std::ofstream traceFile;
+    if (options.trace) {
+        traceFile.open(*options.trace, std::ios::trunc);
+        if (!traceFile) {
+            errors << options.trace->string() << ": cannot be written\n";
+            return 2;
+        }
+    }
+
+    // The store opens first and closes last: components may write it while they go.
+    std::filesystem::path prefsPath = options.prefs.value_or(DefaultPrefsPath());
+    std::error_code ec;
+    if (prefsPath.has_parent_path()) std::filesystem::create_directories(prefsPath.parent_path(), ec);
+    std::vector<std::string> openErrors;
+    World* live = nullptr;
+    std::unique_ptr<Prefs> prefs;
+    try {
+        prefs = Prefs::Open(prefsPath, [&](const std::string& line) {
+            if (live) live->LogError(line);
+            else openErrors.push_back(line);
+        });
+    } catch (const std::exception& e) {
+        errors << prefsPath.string() << ": " << e.what() << "\n";
+        return 2;
+    }
+
+    int result = 0;
+    {
+        World world(types);
+        live = &world;
+        std::optional<JsonLinesTrace> trace;
+        if (options.trace) trace.emplace(traceFile, world);
+        PlaySink sink(trace ? &*trace : nullptr, errors);
+        world.SetTrace(&sink);
+        for (const std::string& line : openErrors) world.LogError(line);
+        if (trace) prefs->SetListener(&*trace);
+        world.SetStore(prefs.get());
+        world.SetSceneList(scenes);
+        world.Rng().SetSeed(options.seed.value_or(static_cast<int>(std::random_device{}())));
+
+        auto dumpAll = [&] {
+            for (const std::string& path : options.dumps) {
+                if (Object* o = world.Find(path)) {
+                    world.Emit("dump", DumpObject(*o));
+                } else {
+                    world.LogError("--dump: no object " + path);
+                }
+            }
+        };
+        if (world.LoadSceneNow(options.scene)) {
+            dumpAll();
+            double dt = 0;
+            PointerSample pointer;
+            while (backend->NextFrame(world, dt, pointer)) {
+                world.Frame(dt, pointer);
+                if (world.FatalError()) break;
+                backend->Present(world);
+            }
+            if (!world.FatalError()) dumpAll();
+        }
+        if (world.FatalError()) {
+            errors << *world.FatalError() << "\n";
+            result = 2;
+        } else if (!backend->ScreenshotError().empty()) {
+            result = 1;
+        }
+        world.Emit("end", {{"frames", world.FrameCount()},
+                           {"time", std::round(world.Time() * 1e6) / 1e6}});
+        prefs->SetListener(nullptr);
+        world.SetTrace(nullptr);
+        live = nullptr;
+    }
+    prefs->Flush();
+    backend.reset();
+    SDL_Quit();
+    traceFile.flush();
+    return result;
+}
+
+}  // namespace taxi

@@ -1,0 +1,16 @@
+#include "gameflow/GameflowTypes.h"
+
+#include "engine/Descriptor.h"
+#include "gameflow/DealyedActivation.h"
+#include "gameflow/Gesture.h"
+#include "gameflow/SceneSwitch.h"
+
+namespace taxi {
+
+void RegisterGameflowTypes(TypeRegistry& registry) {
+    registry.Add(SceneSwitch::Descriptor());
+    registry.Add(DealyedActivation::Descriptor());
+    registry.Add(Gesture::Descriptor());
+}
+
+}  // namespace taxi

@@ -1,0 +1,156 @@
+#include "platform/sdl/Pictures.h"
+
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+#include "platform/sdl/PicturePainters.h"
+
+namespace taxi::sdl {
+
+namespace {
+
+struct Entry {
+    PictureInfo info;
+    std::function<void(Canvas&, int frame)> paint;
+};
+
+PictureInfo Vehicle(int w, int h) {
+    PictureInfo i;
+    i.known = true;
+    i.width = w;
+    i.height = h;
+    i.standing = true;
+    i.castsShadow = true;
+    i.lift = 0.25f;
+    return i;
+}
+
+PictureInfo Plain(int w, int h) {
+    PictureInfo i;
+    i.known = true;
+    i.width = w;
+    i.height = h;
+    return i;
+}
+
+PictureInfo Icon(int w, int h) {
+    PictureInfo i = Plain(w, h);
+    i.keepAspect = true;
+    return i;
+}
+
+PictureInfo Sliced(int size, int slice) {
+    PictureInfo i = Plain(size, size);
+    i.slice = slice;
+    return i;
+}
+
+const std::unordered_map<std::string_view, Entry>& Catalogue() {
+    static const auto* catalogue = [] {
+        auto* c = new std::unordered_map<std::string_view, Entry>();
+        auto add = [c](std::string_view name, PictureInfo info,
+                       std::function<void(Canvas&, int)> paint) {
+            (*c)[name] = Entry{info, std::move(paint)};
+        };
+        for (int i = 0; i < 4; ++i) {
+            static constexpr std::string_view kTaxis[] = {"car0", "car1", "car2", "car3"};
+            add(kTaxis[i], Vehicle(96, 192), [i](Canvas& k, int) { PaintTaxi(k, i); });
+        }
+        add("sedan", Vehicle(96, 192), [](Canvas& k, int) { PaintSedan(k); });
+        add("sports", Vehicle(96, 192), [](Canvas& k, int) { PaintSports(k); });
+        add("van", Vehicle(96, 208), [](Canvas& k, int) { PaintVan(k); });
+        add("bus", Vehicle(96, 288), [](Canvas& k, int) { PaintBus(k); });
+
+        PictureInfo person = Plain(64, 64);
+        person.standing = true;
+        person.castsShadow = true;
+        person.walks = true;
+        person.frames = 2;
+        person.lift = 0.1f;
+        static constexpr std::string_view kPeople[] = {"passenger", "passenger1", "passenger2",
+                                                       "passenger3"};
+        for (int i = 0; i < 4; ++i) {
+            add(kPeople[i], person, [i](Canvas& k, int frame) { PaintPerson(k, i, frame); });
+        }
+
+        PictureInfo ground = Plain(256, 256);
+        ground.repeats = true;
+        add("ground-grass", ground, [](Canvas& k, int) { PaintGrass(k); });
+        add("ground", ground, [](Canvas& k, int) { PaintGrass(k); });
+        add("ground-pavement", ground, [](Canvas& k, int) { PaintPavement(k); });
+
+        PictureInfo road = Plain(64, 64);
+        road.road = true;
+        add("road", road, [](Canvas& k, int) { PaintRoadSwatch(k, false); });
+        add("road-cross", road, [](Canvas& k, int) { PaintRoadSwatch(k, true); });
+
+        PictureInfo zone = Plain(192, 192);
+        zone.pulses = true;
+        add("zone-pickup", zone, [](Canvas& k, int) { PaintPickupZone(k); });
+        add("zone-drop", zone, [](Canvas& k, int) { PaintDropZone(k); });
+
+        add("puff", Plain(64, 64), [](Canvas& k, int) { PaintPuff(k); });
+        add("note", Plain(64, 36), [](Canvas& k, int) { PaintNote(k); });
+        add("coin", Icon(64, 64), [](Canvas& k, int) { PaintCoin(k); });
+        add("star", Icon(96, 96), [](Canvas& k, int) { PaintStar(k); });
+        add("spark", Plain(64, 16), [](Canvas& k, int) { PaintSpark(k); });
+        add("shadow", Sliced(64, 28), [](Canvas& k, int) { PaintShadow(k); });
+        add("tree-crown", Plain(128, 128), [](Canvas& k, int) { PaintTreeCrown(k); });
+        add("lamp", Plain(48, 48), [](Canvas& k, int) { PaintLampHead(k); });
+
+        add("button", Sliced(128, 48), [](Canvas& k, int) { PaintButton(k); });
+        add("panel", Sliced(128, 44), [](Canvas& k, int) { PaintPanel(k); });
+        add("rounded", Sliced(160, 72), [](Canvas& k, int) { PaintRounded(k); });
+        add("panel-shadow", Sliced(128, 56), [](Canvas& k, int) { PaintPanelShadow(k); });
+        add("marker-blue", Icon(72, 72), [](Canvas& k, int) { PaintMarker(k, 0); });
+        add("marker-green", Icon(72, 72), [](Canvas& k, int) { PaintMarker(k, 1); });
+        add("marker-grey", Icon(72, 72), [](Canvas& k, int) { PaintMarker(k, 2); });
+        add("marker-done", Icon(72, 72), [](Canvas& k, int) { PaintMarker(k, 3); });
+        add("title", Icon(512, 256), [](Canvas& k, int) { PaintTitle(k); });
+        add("sound-on", Icon(96, 96), [](Canvas& k, int) { PaintSpeaker(k, true); });
+        add("sound-off", Icon(96, 96), [](Canvas& k, int) { PaintSpeaker(k, false); });
+        add("play", Icon(96, 96), [](Canvas& k, int) { PaintPlayIcon(k); });
+        add("arrow-left", Icon(96, 96), [](Canvas& k, int) { PaintArrow(k, false); });
+        add("arrow-right", Icon(96, 96), [](Canvas& k, int) { PaintArrow(k, true); });
+        add("lock", Icon(96, 96), [](Canvas& k, int) { PaintLock(k); });
+        add("check", Icon(96, 96), [](Canvas& k, int) { PaintCheck(k); });
+        add("tap", Icon(96, 96), [](Canvas& k, int) { PaintTap(k); });
+        return c;
+    }();
+    return *catalogue;
+}
+
+}  // namespace
+
+const PictureInfo& DescribePicture(std::string_view name) {
+    static const PictureInfo kGeneric = [] {
+        PictureInfo i;
+        i.slice = 20;
+        return i;
+    }();
+    const auto& c = Catalogue();
+    auto it = c.find(name);
+    return it == c.end() ? kGeneric : it->second.info;
+}
+
+Canvas PaintPicture(std::string_view name, int frame) {
+    const PictureInfo& info = DescribePicture(name);
+    Canvas canvas(info.width, info.height);
+    const auto& c = Catalogue();
+    auto it = c.find(name);
+    if (it == c.end()) {
+        PaintGeneric(canvas);
+    } else {
+        it->second.paint(canvas, frame);
+    }
+    return canvas;
+}
+
+std::vector<std::string> PictureNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : Catalogue()) names.emplace_back(name);
+    return names;
+}
+
+}  // namespace taxi::sdl

@@ -1,0 +1,349 @@
+#include "platform/sdl/SdlBackend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/MuteToggle.h"
+#include "engine/Prefs.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+#include "platform/sdl/Art.h"
+#include "platform/sdl/Audio.h"
+#include "platform/sdl/Png.h"
+#include "platform/sdl/Renderer.h"
+#include "platform/sdl/Text.h"
+
+namespace taxi::sdl {
+
+namespace {
+
+// The frame time of the very first frame, and of the first one after a pause.
+constexpr double kNominalFrame = 1.0 / 60.0;
+// With vertical sync the display paces frames; our own wait stops this short of the
+// target, so that the two never add up to a skipped refresh.
+constexpr double kVsyncSlack = 0.002;
+constexpr float kClickVolume = 0.5f;
+
+bool IsInvisibleDriver(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+double Seconds(uint64_t ticks) {
+    return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// The window's icon: the classic taxi.
+void SetIcon(SDL_Window* window) {
+    Canvas car = PaintPicture("car0");
+    Canvas icon(car.Height(), car.Height());
+    std::vector<uint32_t> src = car.Argb();
+    std::vector<uint32_t> pixels(static_cast<size_t>(icon.Width()) * icon.Height(), 0);
+    int left = (icon.Width() - car.Width()) / 2;
+    for (int y = 0; y < car.Height(); ++y) {
+        for (int x = 0; x < car.Width(); ++x) {
+            pixels[static_cast<size_t>(y) * icon.Width() + x + left] =
+                src[static_cast<size_t>(y) * car.Width() + x];
+        }
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), icon.Width(), icon.Height(), 32, icon.Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend(const WindowOptions& options) : options_(options) {}
+
+std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::string& error,
+                                             int& status) {
+    status = 1;
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    bool driverChosen = chosen && *chosen;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("no display to open a window on (") + SDL_GetError() +
+                "); to play without one, run: taxi sim --autoplay";
+        status = kNoDisplay;
+        return nullptr;
+    }
+    // Without a display SDL quietly falls back to drivers that show nothing; only a
+    // deliberate choice of one (tests, benchmarks) counts as a window.
+    if (!driverChosen && IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error = "no display to open a window on; to play without one, run: taxi sim --autoplay";
+        status = kNoDisplay;
+        return nullptr;
+    }
+
+    std::unique_ptr<SdlBackend> b(new SdlBackend(options));
+    int w = std::max(options.width, 1), h = std::max(options.height, 1);
+    if (!options.sizeChosen) {
+        // A phone-shaped window taller than the screen would be cut; shrink it, shape kept.
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.w > 0) {
+            float k = std::min({1.0f, usable.h * 0.94f / h, usable.w * 0.94f / w});
+            w = std::max(1, static_cast<int>(std::lround(w * k)));
+            h = std::max(1, static_cast<int>(std::lround(h * k)));
+        }
+    }
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    b->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, w, h,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!b->window_) {
+        error = std::string("cannot open the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SetIcon(b->window_);
+
+    Uint32 flags = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    if (options.renderer == "software") {
+        b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE | flags);
+    } else {
+        if (options.renderer == "opengl") SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | flags);
+        if (!b->sdlRenderer_ && options.renderer == "auto") {
+            b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE | flags);
+        }
+    }
+    if (!b->sdlRenderer_) {
+        error = std::string("cannot draw into the window (") + options.renderer +
+                " renderer): " + SDL_GetError();
+        return nullptr;
+    }
+    SDL_RendererInfo info;
+    bool software = true;
+    if (SDL_GetRendererInfo(b->sdlRenderer_, &info) == 0) {
+        b->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        software = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0;
+    }
+
+    b->art_ = std::make_unique<Art>(b->sdlRenderer_, !software);
+    b->text_ = std::make_unique<TextCache>(
+        b->sdlRenderer_, std::vector<std::filesystem::path>{
+                             options.content / "fonts", "/usr/share/fonts/truetype/dejavu",
+                             "/usr/share/fonts/TTF", "/usr/local/share/fonts"});
+    b->renderer_ = std::make_unique<Renderer>(b->sdlRenderer_, *b->art_, *b->text_);
+    b->audio_ = AudioDevice::Open(b->audioError_);
+    b->lastFrame_ = SDL_GetPerformanceCounter();
+    return b;
+}
+
+SdlBackend::~SdlBackend() {
+    audio_.reset();
+    renderer_.reset();
+    text_.reset();
+    art_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+const char* SdlBackend::RendererName() const {
+    static SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(sdlRenderer_, &info) != 0) return "unknown";
+    return info.name;
+}
+
+Letterbox SdlBackend::WindowBox() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return FitView({static_cast<float>(options_.width), static_cast<float>(options_.height)},
+                   {static_cast<float>(w), static_cast<float>(h)});
+}
+
+Letterbox SdlBackend::OutputBox() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    return FitView({static_cast<float>(options_.width), static_cast<float>(options_.height)},
+                   {static_cast<float>(w), static_cast<float>(h)});
+}
+
+void SdlBackend::HandleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING:
+            quit_ = true;
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            hidden_ = true;
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            hidden_ = false;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED: minimised_ = false; break;
+                case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
+                case SDL_WINDOWEVENT_SHOWN: hidden_ = false; break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: unfocused_ = true; break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: unfocused_ = false; break;
+                case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+                default: break;
+            }
+            // A pointer held as the game went away is let go.
+            if (Paused()) pointer_.Cancel();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                pointer_.Down({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                pointer_.Up({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID) {
+                pointer_.Move({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            // Fingers come in 0..1 of the window; the first one down is the pointer.
+            int w = 0, h = 0;
+            if (window_) SDL_GetWindowSize(window_, &w, &h);
+            Vec2 at{e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)};
+            long id = static_cast<long>(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN && fingerId_ < 0) {
+                fingerId_ = id;
+                pointer_.Down(at);
+            } else if (id == fingerId_) {
+                if (e.type == SDL_FINGERUP) {
+                    pointer_.Up(at);
+                    fingerId_ = -1;
+                } else {
+                    pointer_.Move(at);
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void SdlBackend::Pump() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+}
+
+void SdlBackend::SetAudioPaused(bool paused) {
+    if (!audio_ || paused == audioPaused_) return;
+    audio_->SetPaused(paused);
+    audioPaused_ = paused;
+}
+
+void SdlBackend::WaitWhilePaused() {
+    if (!Paused() || quit_) return;
+    SetAudioPaused(true);
+    while (Paused() && !quit_) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 250)) {
+            HandleEvent(e);
+            Pump();
+        }
+    }
+    SetAudioPaused(false);
+    resumed_ = true;
+}
+
+bool SdlBackend::NextFrame(World& world, double& realDeltaTime, PointerSample& pointer) {
+    if (quit_ || (options_.frames > 0 && framesRun_ >= options_.frames)) return false;
+    Pump();
+    WaitWhilePaused();
+    if (quit_) return false;
+
+    int target = world.TargetFrameRate();
+    if (target > 0) {
+        double interval = 1.0 / target - (vsync_ ? kVsyncSlack : 0.0);
+        double due = Seconds(lastFrame_) + interval;
+        double now = Seconds(SDL_GetPerformanceCounter());
+        if (due - now > 0.002) SDL_Delay(static_cast<Uint32>((due - now - 0.001) * 1000));
+        while (Seconds(SDL_GetPerformanceCounter()) < due) {
+        }
+        Pump();
+    }
+    uint64_t now = SDL_GetPerformanceCounter();
+    realDeltaTime = Seconds(now - lastFrame_);
+    if (framesRun_ == 0 || resumed_) realDeltaTime = kNominalFrame;
+    resumed_ = false;
+    lastFrame_ = now;
+    frameBegan_ = now;
+
+    world.BeginFrame();
+    world.SetScreenSize({static_cast<float>(options_.width), static_cast<float>(options_.height)});
+    PointerTracker::Sample s = pointer_.Next();
+    pointer.down = s.down;
+    pointer.position = ToView(WindowBox(), s.position);
+    ++framesRun_;
+    return true;
+}
+
+void SdlBackend::Present(World& world) {
+    if (!presentedOnce_ && !audioError_.empty()) world.LogInfo("no sound: " + audioError_);
+    if (!presentedOnce_ && !text_->Error().empty()) world.LogError(text_->Error());
+
+    Letterbox box = OutputBox();
+    renderer_->Draw(world, box, world.DeltaTime());
+
+    // A tick as a control goes down, so that a tap is heard before it does anything.
+    bool controlPressed = world.Pointer().held && world.PressedControl() != nullptr;
+    if (audio_) {
+        if (controlPressed && !wasControlPressed_) audio_->PlayOnce("click", kClickVolume);
+        bool muted = world.HasStore() && world.Store().GetInt(kMutedKey) != 0;
+        audio_->Sync(world, muted);
+    }
+    wasControlPressed_ = controlPressed;
+
+    if (options_.screenshot && !screenshotTaken_ &&
+        framesRun_ >= std::max(options_.frames, 1L)) {
+        screenshotTaken_ = true;
+        if (!SaveScreenshot()) world.LogError(screenshotError_);
+    }
+    SDL_RenderPresent(sdlRenderer_);
+
+    uint64_t done = SDL_GetPerformanceCounter();
+    if (!presentedOnce_) {
+        presentedOnce_ = true;
+        auto since = std::chrono::steady_clock::now() - options_.started;
+        auto epoch = std::chrono::system_clock::now().time_since_epoch();
+        Letterbox window = WindowBox();
+        world.Emit("window",
+                   {{"renderer", RendererName()},
+                    {"vsync", vsync_},
+                    {"sound", audio_ != nullptr},
+                    {"view", Json::array({options_.width, options_.height})},
+                    {"box", Json::array({window.x, window.y, window.width, window.height})},
+                    {"startup_ms", std::chrono::duration<double, std::milli>(since).count()},
+                    {"epoch_ms", std::chrono::duration<double, std::milli>(epoch).count()}});
+    }
+    if (options_.frameTimes) {
+        world.Emit("frame", {{"work_ms", Seconds(done - frameBegan_) * 1000.0},
+                             {"triangles", renderer_->TriangleCount()}});
+    }
+}
+
+bool SdlBackend::SaveScreenshot() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    if (w <= 0 || h <= 0 ||
+        SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                             w * 4) != 0) {
+        screenshotError_ = std::string("screenshot: ") + SDL_GetError();
+        return false;
+    }
+    return WritePng(*options_.screenshot, w, h, pixels.data(), w, screenshotError_);
+}
+
+}  // namespace taxi::sdl

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/Backend.h"
+#include "platform/sdl/Pointer.h"
+#include "platform/sdl/View.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace taxi::sdl {
+
+class Art;
+class AudioDevice;
+class Renderer;
+class TextCache;
+
+struct WindowOptions {
+    int width = 720, height = 1280;  // the view, and the window's first size
+    bool sizeChosen = false;          // else the window shrinks to fit a smaller screen
+    std::string renderer = "auto";   // "auto", "software" or "opengl"
+    bool vsync = true;
+    std::filesystem::path content;    // looked in for fonts before the system's
+    std::optional<std::filesystem::path> screenshot;  // saved after frame `frames`
+    long frames = 0;                  // stop after this many frames (0: when closed)
+    bool frameTimes = false;          // a "frame" event in the trace for every frame
+    std::string title = "Taxi Town";
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+};
+
+// The game in a window: SDL video, input, audio and a clock. Frames wait for the game's
+// target frame rate (and the display's vertical sync where there is one); while the window
+// is minimised, hidden or in the background no frames run and no sound plays, and the game
+// carries on from where it was, without a jump in game time.
+class SdlBackend : public Backend {
+public:
+    // Exit status for a machine without a display.
+    static constexpr int kNoDisplay = 2;
+
+    // Opens the window; null with `error` (one line) and `status` set when it cannot.
+    static std::unique_ptr<SdlBackend> Open(const WindowOptions& options, std::string& error,
+                                            int& status);
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    bool NextFrame(World& world, double& realDeltaTime, PointerSample& pointer) override;
+    void Present(World& world) override;
+
+    // Handles one event as the frame loop would (tests push their own).
+    void HandleEvent(const SDL_Event& event);
+    bool Paused() const { return minimised_ || hidden_ || unfocused_; }
+    // Set when a screenshot was asked for and could not be written.
+    const std::string& ScreenshotError() const { return screenshotError_; }
+    bool ScreenshotTaken() const { return screenshotTaken_; }
+    // The view in the window's coordinates (where the pointer's positions come from).
+    Letterbox WindowBox() const;
+    Letterbox OutputBox() const;
+    const char* RendererName() const;
+    bool HasSound() const { return audio_ != nullptr; }
+
+private:
+    explicit SdlBackend(const WindowOptions& options);
+    void Pump();
+    void WaitWhilePaused();
+    void SetAudioPaused(bool paused);
+    bool SaveScreenshot();
+
+    WindowOptions options_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<Art> art_;
+    std::unique_ptr<TextCache> text_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<AudioDevice> audio_;
+    std::string audioError_;
+    bool vsync_ = false;
+
+    PointerTracker pointer_;
+    long fingerId_ = -1;  // the finger that is the pointer, while one is down
+    bool quit_ = false;
+    bool minimised_ = false, hidden_ = false, unfocused_ = false;
+    bool audioPaused_ = false;
+    bool resumed_ = false;  // the next frame follows a pause
+
+    uint64_t lastFrame_ = 0;  // performance counter at the start of the last frame
+    uint64_t frameBegan_ = 0;
+    long framesRun_ = 0;
+    bool presentedOnce_ = false;
+    bool wasControlPressed_ = false;
+    bool screenshotTaken_ = false;
+    std::string screenshotError_;
+};
+
+}  // namespace taxi::sdl

@@ -1,0 +1,176 @@
+#include "platform/sdl/Text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace taxi::sdl {
+
+namespace {
+
+constexpr int kMinPixelSize = 6;
+constexpr int kMaxPixelSize = 400;
+// A text not drawn for this many frames is let go (its texture freed).
+constexpr long kKeepFrames = 300;
+// Fonts kept open at once; sizes come and go as texts grow and shrink.
+constexpr size_t kMaxFonts = 24;
+
+}  // namespace
+
+TextCache::TextCache(SDL_Renderer* renderer, const std::vector<std::filesystem::path>& folders)
+    : renderer_(renderer) {
+    if (TTF_Init() != 0) {
+        error_ = std::string("cannot start the font library: ") + TTF_GetError();
+        return;
+    }
+    ttfReady_ = true;
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        if (boldPath_.empty() && std::filesystem::exists(folder / "DejaVuSans-Bold.ttf", ec)) {
+            boldPath_ = (folder / "DejaVuSans-Bold.ttf").string();
+        }
+        if (regularPath_.empty() && std::filesystem::exists(folder / "DejaVuSans.ttf", ec)) {
+            regularPath_ = (folder / "DejaVuSans.ttf").string();
+        }
+    }
+    // One face stands in for the other when only one is there.
+    if (boldPath_.empty()) boldPath_ = regularPath_;
+    if (regularPath_.empty()) regularPath_ = boldPath_;
+    if (boldPath_.empty()) {
+        error_ = "no font found (DejaVuSans-Bold.ttf or DejaVuSans.ttf); texts are not shown";
+    }
+}
+
+TextCache::~TextCache() {
+    for (auto& [key, e] : laid_) SDL_DestroyTexture(e.laid.texture);
+    for (auto& [key, f] : fonts_) TTF_CloseFont(f.font);
+    if (ttfReady_) TTF_Quit();
+}
+
+TTF_Font* TextCache::Font(bool bold, int pixelSize) {
+    if (boldPath_.empty()) return nullptr;
+    pixelSize = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
+    int key = bold ? -pixelSize : pixelSize;
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.font;
+    }
+    if (fonts_.size() >= kMaxFonts) {
+        auto oldest = std::min_element(fonts_.begin(), fonts_.end(), [](const auto& a, const auto& b) {
+            return a.second.lastUsed < b.second.lastUsed;
+        });
+        TTF_CloseFont(oldest->second.font);
+        fonts_.erase(oldest);
+    }
+    TTF_Font* font = TTF_OpenFont((bold ? boldPath_ : regularPath_).c_str(), pixelSize);
+    if (!font) {
+        error_ = std::string("cannot open the font: ") + TTF_GetError();
+        return nullptr;
+    }
+    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    fonts_[key] = FontEntry{font, frame_};
+    return font;
+}
+
+bool TextCache::Measure(std::string_view text, int pixelSize, bool bold, int& width, int& height) {
+    TTF_Font* font = Font(bold, pixelSize);
+    if (!font) return false;
+    std::string s(text);
+    if (TTF_SizeUTF8(font, s.c_str(), &width, &height) != 0) return false;
+    return true;
+}
+
+SDL_Texture* TextCache::Render(std::string_view text, TTF_Font* font, int wrapWidth, Align align,
+                               int& width, int& height) {
+    std::string s(text);
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* surface = nullptr;
+    if (wrapWidth > 0) {
+        TTF_SetFontWrappedAlign(font, align == Align::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                      : align == Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                              : TTF_WRAPPED_ALIGN_CENTER);
+        surface = TTF_RenderUTF8_Blended_Wrapped(font, s.c_str(), white,
+                                                 static_cast<Uint32>(wrapWidth));
+    } else {
+        surface = TTF_RenderUTF8_Blended(font, s.c_str(), white);
+    }
+    if (!surface) return nullptr;
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    width = surface->w;
+    height = surface->h;
+    SDL_FreeSurface(surface);
+    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return texture;
+}
+
+const TextCache::Laid* TextCache::Layout(std::string_view text, int pixelSize, bool bold,
+                                         int maxWidth, int maxHeight, Align align) {
+    if (text.empty() || boldPath_.empty()) return nullptr;
+    std::string key;
+    key.reserve(text.size() + 32);
+    key.append(text);
+    key += '\x1f';
+    key += std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(maxWidth) + "x" +
+           std::to_string(maxHeight) + static_cast<char>('0' + static_cast<int>(align));
+    auto it = laid_.find(key);
+    if (it != laid_.end()) {
+        it->second.lastUsed = frame_;
+        return &it->second.laid;
+    }
+
+    // Fit: one line if it goes in; else wrapped if the rectangle has room for two lines;
+    // else smaller. Each try shrinks by what the overflow asks for.
+    int size = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
+    bool multiline = text.find('\n') != std::string_view::npos;
+    Laid laid;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        TTF_Font* font = Font(bold, size);
+        if (!font) return nullptr;
+        int w = 0, h = 0;
+        std::string s(text);
+        TTF_SizeUTF8(font, s.c_str(), &w, &h);
+        int lineHeight = TTF_FontLineSkip(font);
+        bool fitsOneLine = !multiline && (maxWidth <= 0 || w <= maxWidth);
+        bool wrap = !fitsOneLine && maxWidth > 0 &&
+                    (multiline || maxHeight >= 2 * lineHeight || size <= kMinPixelSize);
+        if (!fitsOneLine && !wrap && attempt < 5 && size > kMinPixelSize) {
+            int smaller = static_cast<int>(std::floor(size * static_cast<float>(maxWidth) / w));
+            size = std::max(kMinPixelSize, std::min(size - 1, smaller));
+            continue;
+        }
+        int rw = 0, rh = 0;
+        SDL_Texture* texture = Render(text, font, wrap ? maxWidth : 0, align, rw, rh);
+        if (!texture) return nullptr;
+        bool last = attempt == 5 || size <= kMinPixelSize;
+        if (wrap && maxHeight > 0 && rh > maxHeight && !last) {
+            SDL_DestroyTexture(texture);
+            float k = std::sqrt(static_cast<float>(maxHeight) / rh);
+            size = std::max(kMinPixelSize, std::min(size - 1, static_cast<int>(size * k)));
+            continue;
+        }
+        laid = Laid{texture, rw, rh, size};
+        break;
+    }
+    if (!laid.texture) return nullptr;
+    auto& entry = laid_[key];
+    entry = Entry{laid, frame_};
+    return &entry.laid;
+}
+
+void TextCache::EndFrame() {
+    ++frame_;
+    if (frame_ % 60 != 0) return;
+    for (auto it = laid_.begin(); it != laid_.end();) {
+        if (frame_ - it->second.lastUsed > kKeepFrames) {
+            SDL_DestroyTexture(it->second.laid.texture);
+            it = laid_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace taxi::sdl

@@ -1,0 +1,160 @@
+// The screens: images and texts in scene order (later ones over earlier ones), laid out by
+// their UiRects in the view, with the control under a held pointer shown pressed.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Object.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+#include "platform/sdl/RenderUtil.h"
+#include "platform/sdl/Renderer.h"
+
+namespace taxi::sdl {
+
+namespace {
+
+// How far a pressed control sinks, in canvas units, and how much darker it gets.
+constexpr float kPressDepth = 5;
+constexpr float kPressShade = 0.82f;
+// The picture of an Image with no sprite but rounded corners.
+const std::string kRoundedShape = "rounded";
+
+bool IsWithin(const Object& object, const Object* ancestor) {
+    for (const Object* o = &object; o; o = o->Parent()) {
+        if (o == ancestor) return true;
+    }
+    return false;
+}
+
+void SetMods(SDL_Texture* texture, const Color& tint, float shade) {
+    SDL_SetTextureColorMod(texture, ToByte(tint.r * shade), ToByte(tint.g * shade),
+                           ToByte(tint.b * shade));
+    SDL_SetTextureAlphaMod(texture, ToByte(tint.a));
+}
+
+// A picture stretched over `dst` with its `slice`-pixel border drawn `corner` pixels wide,
+// so that rounded corners keep their shape at any size.
+void DrawSliced(SDL_Renderer* renderer, const Art::Texture& t, int slice, SDL_FRect dst,
+                float corner) {
+    corner = std::min({corner, dst.w * 0.5f, dst.h * 0.5f});
+    const float b = static_cast<float>(slice);
+    const float sx[4] = {0, b, static_cast<float>(t.width) - b, static_cast<float>(t.width)};
+    const float sy[4] = {0, b, static_cast<float>(t.height) - b, static_cast<float>(t.height)};
+    // Whole pixels for the seams, so that the nine pieces meet without hairlines.
+    const float dx[4] = {std::round(dst.x), std::round(dst.x + corner),
+                         std::round(dst.x + dst.w - corner), std::round(dst.x + dst.w)};
+    const float dy[4] = {std::round(dst.y), std::round(dst.y + corner),
+                         std::round(dst.y + dst.h - corner), std::round(dst.y + dst.h)};
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if (dx[i + 1] <= dx[i] || dy[j + 1] <= dy[j]) continue;
+            SDL_Rect src{static_cast<int>(sx[i]), static_cast<int>(sy[j]),
+                         static_cast<int>(sx[i + 1] - sx[i]), static_cast<int>(sy[j + 1] - sy[j])};
+            SDL_FRect to{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
+            SDL_RenderCopyF(renderer, t.texture, &src, &to);
+        }
+    }
+}
+
+}  // namespace
+
+void Renderer::DrawUi(World& world) {
+    batch_.Flush();
+    const Vec2 view = box_.view;
+    const float units = CanvasScale(view) * box_.scale;  // output pixels per canvas unit
+    const PointerState& pointer = world.Pointer();
+    const Button* pressed = pointer.held ? world.PressedControl() : nullptr;
+    const Object* pressedObject = nullptr;
+    if (pressed && pressed->IsActive() && pressed->Interactable &&
+        ComputeScreenRect(pressed->GetObject(), view).Contains(pointer.position)) {
+        pressedObject = &pressed->GetObject();
+    }
+
+    for (Component* c : world.ComponentsInOrder()) {
+        if (c->IsDestroyed() || !c->IsActive()) continue;
+        const TypeDescriptor* type = &c->Type();
+        bool image = type == &Image::Descriptor();
+        if (!image && type != &Text::Descriptor()) continue;
+        const Object& o = c->GetObject();
+        ScreenRect r = ComputeScreenRect(o, view);
+        bool down = pressedObject && IsWithin(o, pressedObject);
+        float shade = down ? kPressShade : 1.0f;
+        SDL_FRect dst{box_.x + r.x * box_.scale, box_.y + r.y * box_.scale, r.width * box_.scale,
+                      r.height * box_.scale};
+        if (down) dst.y += kPressDepth * units;
+        if (dst.w <= 0 || dst.h <= 0) continue;
+
+        if (image) {
+            const auto& img = *static_cast<const Image*>(c);
+            if (img.Tint.a <= 0) continue;
+            if (img.Sprite.empty() && img.CornerRadius <= 0) {
+                SDL_SetRenderDrawColor(renderer_, ToByte(img.Tint.r * shade),
+                                       ToByte(img.Tint.g * shade), ToByte(img.Tint.b * shade),
+                                       ToByte(img.Tint.a));
+                SDL_RenderFillRectF(renderer_, &dst);
+                continue;
+            }
+            const std::string& name = img.Sprite.empty() ? kRoundedShape : img.Sprite;
+            const Art::Texture& t = art_.Get(name);
+            if (!t.texture) continue;
+            const PictureInfo& info = *t.info;
+            if (info.slice > 0) {
+                float corner = img.CornerRadius > 0 ? img.CornerRadius * units
+                                                    : info.slice * 0.75f * units;
+                bool raised = name == "button" || name == "panel";
+                if (raised && !down) {
+                    // A soft shadow under raised shapes.
+                    const Art::Texture& s = art_.Get("panel-shadow");
+                    float grow = 10 * units;
+                    SDL_FRect under{dst.x - grow, dst.y - grow + 6 * units, dst.w + 2 * grow,
+                                    dst.h + 2 * grow};
+                    SDL_SetTextureColorMod(s.texture, 255, 255, 255);
+                    SDL_SetTextureAlphaMod(s.texture, ToByte(img.Tint.a));
+                    DrawSliced(renderer_, s, s.info->slice, under, corner + grow * 1.6f);
+                }
+                SetMods(t.texture, img.Tint, shade);
+                DrawSliced(renderer_, t, info.slice, dst, corner);
+                continue;
+            }
+            SetMods(t.texture, img.Tint, shade);
+            if (info.keepAspect && t.width > 0 && t.height > 0) {
+                float k = std::min(dst.w / t.width, dst.h / t.height);
+                float w = t.width * k, h = t.height * k;
+                dst = {dst.x + (dst.w - w) * 0.5f, dst.y + (dst.h - h) * 0.5f, w, h};
+            }
+            SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
+        } else {
+            const auto& text = *static_cast<const Text*>(c);
+            if (text.Value.empty() || text.TextColor.a <= 0) continue;
+            int px = static_cast<int>(std::lround(text.FontSize * units));
+            Align align = text.Align == TextAlign::Left    ? Align::Left
+                          : text.Align == TextAlign::Right ? Align::Right
+                                                           : Align::Center;
+            const TextCache::Laid* laid =
+                text_.Layout(text.Value, px, text.Bold, static_cast<int>(dst.w),
+                             static_cast<int>(dst.h), align);
+            if (!laid) continue;
+            float x = align == Align::Left    ? dst.x
+                      : align == Align::Right ? dst.x + dst.w - laid->width
+                                              : dst.x + (dst.w - laid->width) * 0.5f;
+            float y = dst.y + (dst.h - laid->height) * 0.5f;
+            SDL_FRect to{std::round(x), std::round(y), static_cast<float>(laid->width),
+                         static_cast<float>(laid->height)};
+            const Color& col = text.TextColor;
+            float luminance = 0.2126f * col.r + 0.7152f * col.g + 0.0722f * col.b;
+            if (luminance > 0.6f) {
+                // Light text gets a soft drop shadow, so it reads over the town.
+                SDL_FRect shadow = to;
+                shadow.y += std::max(1.0f, std::round(laid->pixelSize * 0.06f));
+                SDL_SetTextureColorMod(laid->texture, 0, 0, 0);
+                SDL_SetTextureAlphaMod(laid->texture, ToByte(col.a * 0.35f));
+                SDL_RenderCopyF(renderer_, laid->texture, nullptr, &shadow);
+            }
+            SetMods(laid->texture, col, shade);
+            SDL_RenderCopyF(renderer_, laid->texture, nullptr, &to);
+        }
+    }
+}
+
+}  // namespace taxi::sdl

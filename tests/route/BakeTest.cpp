@@ -1,0 +1,123 @@
+#include "app/Bake.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "RouteTestSupport.h"
+#include "engine/SceneFile.h"
+#include "route/CarPath.h"
+#include "route/NodeScript.h"
+
+namespace taxi {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class BakeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("route_bake_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path Copy(const char* name) {
+        fs::path to = dir_ / name;
+        fs::copy_file(fs::path(TAXI_ROUTE_TEST_DIR) / name, to);
+        return to;
+    }
+    fs::path Write(const char* name, const std::string& text) {
+        fs::path to = dir_ / name;
+        std::ofstream(to) << text;
+        return to;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(BakeTest, DerivesCurvePointsAndClosesTheRing) {
+    fs::path scene = Copy("ring_with_curve.json");
+    std::ostringstream errors;
+    ASSERT_EQ(BakeScenes({scene}, testing::RouteTypes(), errors), 0);
+    EXPECT_EQ(errors.str(), "");
+
+    World world(testing::RouteTypes());
+    std::string error;
+    ASSERT_TRUE(LoadSceneFile(world, scene, error)) << error;
+    Object* n0 = world.Find("Route/Node0");
+    Object* n1 = world.Find("Route/Node1");
+    Object* n2 = world.Find("Route/Node2");
+    NodeScript* curve = NodeOf(n1);
+    EXPECT_EQ(curve->CurveStartPoint, (Vec3{3, 0, 11}));
+    EXPECT_EQ(curve->CurveEndPoint, (Vec3{5, 0, 13}));
+    EXPECT_EQ(NodeOf(n0)->BefNode, n2);
+    EXPECT_EQ(NodeOf(n2)->AftNode, n0);
+    EXPECT_EQ(NodeOf(n0)->ThisNodeClass, (NodeListClass{n0, 15}));
+    // What the author set is kept.
+    EXPECT_EQ(n2->Position(), (Vec3{13, 0, 13}));
+    EXPECT_TRUE(curve->CurvePoint);
+    auto* path = world.Find("Car")->GetComponent<CarPath>();
+    EXPECT_EQ(path->Nodes.size(), 3u);
+    EXPECT_EQ(path->NodeParent, world.Find("Route"));
+
+    // Baking a baked file changes nothing.
+    std::string once = ReadText(scene);
+    ASSERT_EQ(BakeScenes({scene}, testing::RouteTypes(), errors), 0);
+    EXPECT_EQ(ReadText(scene), once);
+}
+
+TEST_F(BakeTest, BadSceneFileStopsWithOneLine) {
+    fs::path good = Copy("ring_with_curve.json");
+    const std::string badText = R"({ "objects": [ { "name": "Car", "components": [
+        { "type": "CarPath", "Repeat": "yes" } ] } ] })";
+    fs::path bad = Write("bad.json", badText);
+    fs::path after = Copy("two_straights.json");
+    std::string afterText = ReadText(after);
+    std::ostringstream errors;
+    EXPECT_EQ(BakeScenes({good, bad, after}, testing::RouteTypes(), errors), 2);
+    EXPECT_EQ(
+        errors.str(),
+        bad.string() + ": /objects/0/components/0/Repeat: expected true or false, got \"yes\"\n");
+    EXPECT_EQ(ReadText(bad), badText);
+    EXPECT_EQ(ReadText(after), afterText);
+    // The file before the bad one was baked.
+    EXPECT_NE(ReadText(good).find("CurveStartPoint"), std::string::npos);
+}
+
+TEST_F(BakeTest, MissingFileIsABadSceneFile) {
+    std::ostringstream errors;
+    EXPECT_EQ(BakeScenes({dir_ / "none.json"}, testing::RouteTypes(), errors), 2);
+    EXPECT_EQ(errors.str(), (dir_ / "none.json").string() + ": cannot be read\n");
+}
+
+TEST_F(BakeTest, GuideErrorsReachTheAuthor) {
+    fs::path scene = Write("open_curve.json", R"({ "objects": [
+      { "name": "Car", "components": [ { "type": "CarPath", "Repeat": true,
+          "Nodes": [ { "ref": "Route/A" }, { "ref": "Route/B" } ] } ] },
+      { "name": "Route", "children": [
+        { "name": "A", "position": [1.0, 0.0, 1.0], "components": [ { "type": "NodeScript",
+            "AftNode": { "ref": "Route/B" }, "Car": { "ref": "Car" } } ] },
+        { "name": "B", "position": [1.0, 0.0, 9.0], "components": [ { "type": "NodeScript",
+            "CurvePoint": true, "BefNode": { "ref": "Route/A" }, "Car": { "ref": "Car" } } ] }
+      ] } ] })");
+    std::ostringstream errors;
+    EXPECT_EQ(BakeScenes({scene}, testing::RouteTypes(), errors), 0);
+    EXPECT_EQ(errors.str(), scene.string() + ": There must be another node after the curve node\n");
+}
+
+}  // namespace
+}  // namespace taxi

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Bake.h"
 #include "app/GameTypes.h"
 #include "app/Sim.h"
 #include "engine/Descriptor.h"
@@ -46,6 +47,13 @@ int main(int argc, char** argv) {
     taxi::RegisterGameTypes(types);
 
     if (command == "sim") return Sim(rest, types);
+    if (command == "bake") {
+        if (rest.empty()) {
+            std::cerr << "taxi bake: name at least one scene file\n" << kUsage;
+            return 2;
+        }
+        return taxi::BakeScenes({rest.begin(), rest.end()}, types, std::cerr);
+    }
     if (command == "play") {
         std::cerr << "taxi: the window is not available yet; running the bundled scenes "
                      "headless instead (taxi sim --seconds 10)\n";

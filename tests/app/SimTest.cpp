@@ -187,6 +187,25 @@ TEST_F(SimTest, BadSceneFileStopsWithStatusTwoAndOneLine) {
     EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1);
 }
 
+// A route walk end to end: the car of the two-node route drives at its speed of 5 units a
+// second toward the second node, 10 units ahead, and rests within its arrival radius there.
+TEST_F(SimTest, RouteWalkShowsInTheCarsDumps) {
+    std::filesystem::copy_file(TAXI_TEST_DIR "/route/two_straights.json", folder_ / "route.json");
+    std::ofstream(folder_ / "scenes.json") << "[\"route.json\"]";
+    SimResult r = Run("1 dump Car\n3 dump Car\n4 dump Car\n", {"--seconds", "5"}, folder_);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    auto dumps = r.Named("dump");
+    ASSERT_EQ(dumps.size(), 3u);
+    auto z = [&](size_t i) { return dumps[i]["position"][2].get<double>(); };
+    // Each 0.02 s physics step moves the car 0.1; a second is 50 steps, give or take one.
+    EXPECT_NEAR(z(0), 5.0, 0.11);
+    EXPECT_GE(z(1), 10.0 - 0.25);
+    EXPECT_LE(z(1), 10.0);
+    EXPECT_EQ(z(1), z(2));
+    EXPECT_EQ(dumps[0]["components"]["CarPath"]["StartCar"], true);
+    EXPECT_EQ(dumps[0]["components"]["CarPath"]["Nodes"], Json::array({"Route/Node0", "Route/Node1"}));
+}
+
 TEST_F(SimTest, BadOptionsAreRefused) {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
              {"--frames"}, {"--dt", "0"}, {"--dt", "-1"}, {"--scene", "x"}, {"--colour", "red"}}) {

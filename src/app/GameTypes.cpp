@@ -3,6 +3,7 @@
 #include "engine/Descriptor.h"
 #include "engine/Media.h"
 #include "gameflow/GameflowTypes.h"
+#include "passengers/PassengerTypes.h"
 #include "route/RouteTypes.h"
 #include "traffic/TrafficTypes.h"
 
@@ -13,6 +14,7 @@ void RegisterGameTypes(TypeRegistry& registry) {
     RegisterRouteTypes(registry);
     RegisterTrafficTypes(registry);
     RegisterGameflowTypes(registry);
+    RegisterPassengerTypes(registry);
 }
 
 }  // namespace taxi

@@ -243,6 +243,9 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
                 world.Frame(dt, pointer);
                 if (world.FatalError()) break;
                 backend->Present(world);
+                // Whoever watches the trace (a test driving the window) sees each frame's
+                // events as it ends.
+                if (options.trace) traceFile.flush();
             }
             if (!world.FatalError()) dumpAll();
         }

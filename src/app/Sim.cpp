@@ -67,6 +67,10 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
         std::string v;
         if (a == "--offline") {
             o.offline = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = AutoplayStyle::Careful;
+        } else if (a == "--autoplay-hold") {
+            o.autoplay = AutoplayStyle::HoldAlways;
         } else if (a == "--content") {
             if (!value(v)) return false;
             o.content = v;
@@ -92,6 +96,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
             if (a == "--dt") o.dt = d;
             else if (a == "--fixed-dt") o.fixedDt = static_cast<float>(d);
             else o.seconds = d;
+            if (a == "--seconds") o.lengthGiven = true;
         } else if (a == "--frames") {
             long n = 0;
             if (!value(v) || !ParseValue(v, n) || n < 0) {
@@ -99,6 +104,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
                 return false;
             }
             o.frames = n;
+            o.lengthGiven = true;
         } else if (a == "--input") {
             if (!value(v)) return false;
             o.input = v;
@@ -165,7 +171,15 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
     }
 
     long frameCount = options.frames.value_or(std::lround(options.seconds / options.dt));
+    // An autoplay run without a set length lasts until the levels are played.
+    const bool autoplayEnds = options.autoplay != AutoplayStyle::Off && !options.lengthGiven;
+    if (autoplayEnds) frameCount = std::lround(kAutoplayLimit / options.dt);
     HeadlessBackend backend(options.dt, frameCount, std::move(script));
+    std::optional<Autoplay> autoplay;
+    if (options.autoplay != AutoplayStyle::Off) {
+        autoplay.emplace(options.autoplay, errors);
+        backend.SetDriver(autoplay->AsDriver());
+    }
 
     // The store opens first and closes last: components may write it while they go.
     std::vector<std::string> openErrors;
@@ -202,6 +216,7 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
             while (backend.NextFrame(world, dt, pointer)) {
                 world.Frame(dt, pointer);
                 if (world.FatalError()) break;
+                if (autoplayEnds && autoplay->Finished()) break;
             }
         }
         if (world.FatalError()) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Autoplay.h"
+
 namespace taxi {
 
 class TypeRegistry;
@@ -22,7 +24,14 @@ struct SimOptions {
     std::optional<std::string> input;  // a file, or "-" for standard input
     std::optional<std::filesystem::path> trace;  // else standard output
     bool offline = false;
+    // --autoplay (careful) or --autoplay-hold (never lets go for traffic): a player drives
+    // the game through the pointer. Without --frames or --seconds the run then lasts until
+    // the levels 0 to 4 are played (at most kAutoplayLimit seconds of game time).
+    AutoplayStyle autoplay = AutoplayStyle::Off;
+    bool lengthGiven = false;  // --frames or --seconds was given
 };
+
+inline constexpr double kAutoplayLimit = 3600;
 
 // Parses `taxi sim` arguments; returns false with `error` set on a bad one.
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, std::string& error);

@@ -2,6 +2,7 @@
 
 #include "engine/Descriptor.h"
 #include "gameflow/DealyedActivation.h"
+#include "gameflow/GameManager.h"
 #include "gameflow/Gesture.h"
 #include "gameflow/SceneSwitch.h"
 
@@ -11,6 +12,7 @@ void RegisterGameflowTypes(TypeRegistry& registry) {
     registry.Add(SceneSwitch::Descriptor());
     registry.Add(DealyedActivation::Descriptor());
     registry.Add(Gesture::Descriptor());
+    registry.Add(GameManager::Descriptor());
 }
 
 }  // namespace taxi

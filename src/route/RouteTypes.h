@@ -4,8 +4,8 @@ namespace taxi {
 
 class TypeRegistry;
 
-// Adds the route's component types (NodeScript, CarPath) and the game-flow singleton that the
-// route takes its level's nodes from (GameManager).
+// Adds the route driving's component types: NodeScript, CarPath, PlayerController and
+// CameraFollow.
 void RegisterRouteTypes(TypeRegistry& registry);
 
 }  // namespace taxi

@@ -14,7 +14,7 @@
 namespace taxi {
 namespace {
 
-using testing::NodeSpec;
+using testing::NodeSetup;
 using testing::RouteScene;
 
 std::vector<Vec3> Positions(const std::vector<Object*>& nodes) {

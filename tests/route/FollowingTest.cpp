@@ -17,7 +17,7 @@
 namespace taxi {
 namespace {
 
-using testing::NodeSpec;
+using testing::NodeSetup;
 using testing::RouteScene;
 
 constexpr float kStep = 0.02f;

@@ -12,7 +12,7 @@
 namespace taxi {
 namespace {
 
-using testing::NodeSpec;
+using testing::NodeSetup;
 using testing::RouteScene;
 
 std::vector<Object*> NodeObjects(const CarPath& path) {

@@ -13,6 +13,7 @@
 #include "engine/Descriptor.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "gameflow/GameflowTypes.h"
 #include "route/CarPath.h"
 #include "route/NodeScript.h"
 #include "route/RouteTypes.h"
@@ -40,12 +41,13 @@ inline const TypeRegistry& RouteTypes() {
     static const TypeRegistry types = [] {
         TypeRegistry r;
         RegisterRouteTypes(r);
+        RegisterGameflowTypes(r);
         return r;
     }();
     return types;
 }
 
-struct NodeSpec {
+struct NodeSetup {
     Vec3 position;
     bool curve = false;
     bool stop = false;
@@ -66,16 +68,16 @@ public:
     }
 
     // Appends nodes after the existing ones, linked both ways and owned by the car.
-    void AddNodes(std::initializer_list<NodeSpec> specs) {
-        for (const NodeSpec& spec : specs) {
+    void AddNodes(std::initializer_list<NodeSetup> setups) {
+        for (const NodeSetup& setup : setups) {
             Object* node = world.CreateObject("Node" + std::to_string(nodes.size()), parent);
-            node->SetPosition(spec.position);
+            node->SetPosition(setup.position);
             NodeScript* script = node->AddComponent<NodeScript>();
-            script->CurvePoint = spec.curve;
-            script->StopPoint = spec.stop;
-            script->SmoothStopping = spec.smooth;
-            script->Speed = spec.speed;
-            script->StopTime = spec.stopTime;
+            script->CurvePoint = setup.curve;
+            script->StopPoint = setup.stop;
+            script->SmoothStopping = setup.smooth;
+            script->Speed = setup.speed;
+            script->StopTime = setup.stopTime;
             script->Car = car;
             if (!nodes.empty()) {
                 script->BefNode = nodes.back();

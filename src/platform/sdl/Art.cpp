@@ -2,46 +2,123 @@
 
 #include <SDL.h>
 
+#include <cmath>
+
 namespace taxi::sdl {
 
 Art::Art(SDL_Renderer* renderer, bool smooth) : renderer_(renderer), smooth_(smooth) {}
+
+namespace {
+// New sizes painted a frame, and memory kept for sized pictures, before older ones go.
+constexpr int kSizedPerFrame = 3;
+constexpr size_t kSizedBudget = 48u << 20;
+
+SDL_Texture* MakeTexture(SDL_Renderer* renderer, const Canvas& canvas, bool smooth) {
+    std::vector<uint32_t> pixels = canvas.Argb();
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                       canvas.Width(), canvas.Height());
+    if (!t) return nullptr;
+    SDL_UpdateTexture(t, nullptr, pixels.data(), canvas.Width() * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    return t;
+}
+}  // namespace
 
 Art::~Art() {
     for (auto& [name, t] : textures_) {
         if (t.texture) SDL_DestroyTexture(t.texture);
     }
+    for (auto& [key, e] : sized_) {
+        if (e.texture.texture) SDL_DestroyTexture(e.texture.texture);
+    }
+}
+
+void Art::BeginFrame() {
+    ++frame_;
+    paintedThisFrame_ = 0;
+}
+
+const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int height,
+                               float radius, float margin, uint32_t tint) {
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return nullptr;
+    std::string key(name);
+    key.push_back('#');
+    key.append(std::to_string(frame));
+    key.push_back('#');
+    key.append(std::to_string(width));
+    key.push_back('x');
+    key.append(std::to_string(height));
+    key.push_back('r');
+    key.append(std::to_string(static_cast<int>(std::lround(radius * 4))));
+    key.push_back('m');
+    key.append(std::to_string(static_cast<int>(std::lround(margin * 4))));
+    key.push_back('t');
+    key.append(std::to_string(tint));
+    auto it = sized_.find(key);
+    if (it != sized_.end()) {
+        it->second.lastUsed = frame_;
+        return &it->second.texture;
+    }
+    if (paintedThisFrame_ >= kSizedPerFrame) return nullptr;
+    ++paintedThisFrame_;
+
+    size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    while (sizedBytes_ + bytes > kSizedBudget && !sized_.empty()) {
+        auto oldest = sized_.begin();
+        for (auto i = sized_.begin(); i != sized_.end(); ++i) {
+            if (i->second.lastUsed < oldest->second.lastUsed) oldest = i;
+        }
+        // Never what this frame still draws.
+        if (oldest->second.lastUsed == frame_) break;
+        if (oldest->second.texture.texture) SDL_DestroyTexture(oldest->second.texture.texture);
+        sizedBytes_ -= oldest->second.bytes;
+        sized_.erase(oldest);
+    }
+    Canvas canvas = PaintPictureSized(name, frame, width, height, radius, margin);
+    if (tint != 0xffffffffu) {
+        canvas.Multiply({static_cast<float>((tint >> 16) & 0xff) / 255.0f,
+                         static_cast<float>((tint >> 8) & 0xff) / 255.0f,
+                         static_cast<float>(tint & 0xff) / 255.0f,
+                         static_cast<float>(tint >> 24) / 255.0f});
+    }
+    SizedEntry e;
+    e.texture.info = &DescribePicture(name);
+    e.texture.width = width;
+    e.texture.height = height;
+    e.texture.texture = MakeTexture(renderer_, canvas, smooth_);
+    e.lastUsed = frame_;
+    e.bytes = bytes;
+    sizedBytes_ += bytes;
+    return &sized_.emplace(std::move(key), e).first->second.texture;
 }
 
 const Art::Texture& Art::Get(std::string_view name, int frame) {
     std::string key(name);
-    if (frame != 0) key += "#" + std::to_string(frame);
+    if (frame != 0) {
+        key.push_back('#');
+        key.append(std::to_string(frame));
+    }
     auto it = textures_.find(key);
     if (it != textures_.end()) return it->second;
 
     Texture t;
     t.info = &DescribePicture(name);
     Canvas canvas = PaintPicture(name, frame);
-    std::vector<uint32_t> pixels = canvas.Argb();
     t.width = canvas.Width();
     t.height = canvas.Height();
-    t.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                  t.width, t.height);
-    if (t.texture) {
-        SDL_UpdateTexture(t.texture, nullptr, pixels.data(), t.width * 4);
-        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(t.texture, smooth_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    }
+    t.texture = MakeTexture(renderer_, canvas, smooth_);
     return textures_.emplace(std::move(key), t).first->second;
 }
 
-const GroundPixels& Art::Ground(std::string_view name) {
+const Texels& Art::Pixels(std::string_view name) {
     std::string key(name);
-    auto it = grounds_.find(key);
-    if (it != grounds_.end()) return *it->second;
+    auto it = pixels_.find(key);
+    if (it != pixels_.end()) return *it->second;
     Canvas canvas = PaintPicture(name);
-    auto pixels = std::make_unique<GroundPixels>(
-        MakeGroundPixels(canvas.Argb(), canvas.Width(), canvas.Height()));
-    return *grounds_.emplace(std::move(key), std::move(pixels)).first->second;
+    auto texels =
+        std::make_unique<Texels>(MakeTexels(canvas.Argb(), canvas.Width(), canvas.Height()));
+    return *pixels_.emplace(std::move(key), std::move(texels)).first->second;
 }
 
 }  // namespace taxi::sdl

@@ -1,7 +1,7 @@
 #pragma once
 
-// The game's pictures as SDL textures, painted on first use and kept; grounds also as pixels
-// in memory for the row-by-row ground drawing. Names are those of Pictures.h; an unknown name
+// The game's pictures as SDL textures, painted on first use and kept; flat pictures also as
+// pixels in memory for the row-by-row drawing of the ground layer. Names are those of Pictures.h; an unknown name
 // gets the generic tile, so a scene can never make drawing fail.
 
 #include <memory>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/sdl/Ground.h"
+#include "platform/sdl/FlatLayer.h"
 #include "platform/sdl/Pictures.h"
 
 struct SDL_Renderer;
@@ -34,14 +34,32 @@ public:
     // The texture of a picture (step `frame` of a walk). Its texture is null only when the
     // renderer could not make one.
     const Texture& Get(std::string_view name, int frame = 0);
-    const GroundPixels& Ground(std::string_view name);
+    // The picture painted at exactly `width` x `height` pixels (shapes with corners of
+    // `radius` pixels), so that it is drawn without scaling: crisper, and far cheaper for a
+    // renderer without a graphics processor. Each frame may paint only a few new sizes
+    // (BeginFrame() starts the count); past that, null, and the caller scales Get().
+    // `tint` (0xAARRGGBB) is painted in, so that drawing needs no colour change either.
+    const Texture* Sized(std::string_view name, int frame, int width, int height,
+                         float radius = -1, float margin = -1, uint32_t tint = 0xffffffffu);
+    void BeginFrame();
+    // The picture's pixels for the flat layer.
+    const Texels& Pixels(std::string_view name);
     size_t TextureCount() const { return textures_.size(); }
 
 private:
     SDL_Renderer* renderer_;
     bool smooth_;
     std::unordered_map<std::string, Texture> textures_;
-    std::unordered_map<std::string, std::unique_ptr<GroundPixels>> grounds_;
+    std::unordered_map<std::string, std::unique_ptr<Texels>> pixels_;
+    struct SizedEntry {
+        Texture texture;
+        long lastUsed = 0;
+        size_t bytes = 0;
+    };
+    std::unordered_map<std::string, SizedEntry> sized_;
+    size_t sizedBytes_ = 0;
+    long frame_ = 0;
+    int paintedThisFrame_ = 0;
 };
 
 }  // namespace taxi::sdl

@@ -56,7 +56,8 @@ void Mixer::Start(VoiceId id, std::shared_ptr<const Clip> clip, bool loop, float
     v->position = 0;
     v->rate = std::max(rate, 0.01f);
     v->gain = std::max(gain, 0.0f);
-    v->applied = v->gain;
+    // A new sound starts at its level at once; only later changes glide.
+    v->applied = v->gain * (muted_ ? 0.0f : master_);
     v->loop = loop;
     v->done = !v->clip || v->clip->samples.empty();
 }

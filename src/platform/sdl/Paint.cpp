@@ -129,22 +129,25 @@ void Canvas::Polygon(const std::vector<Vec2>& points, const Paint& paint) {
 void Canvas::Blur(int radius, int passes) {
     if (radius <= 0) return;
     std::vector<Rgba> line;
+    const float n = static_cast<float>(2 * radius + 1);
+    // A running sum over the window; beyond the edges counts as transparent, so shapes fade
+    // out rather than smear.
     auto blurLine = [&](auto at, int count) {
-        line.assign(static_cast<size_t>(count), Rgba{0, 0, 0, 0});
+        line.resize(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) line[static_cast<size_t>(i)] = at(i);
-        float n = static_cast<float>(2 * radius + 1);
+        Rgba sum{0, 0, 0, 0};
+        auto add = [&sum](const Rgba& p, float sign) {
+            sum.r += p.r * sign;
+            sum.g += p.g * sign;
+            sum.b += p.b * sign;
+            sum.a += p.a * sign;
+        };
+        for (int k = 0; k < radius && k < count; ++k) add(line[static_cast<size_t>(k)], 1);
         for (int i = 0; i < count; ++i) {
-            Rgba sum{0, 0, 0, 0};
-            for (int k = -radius; k <= radius; ++k) {
-                // Beyond the edge counts as transparent, so shapes fade out rather than smear.
-                if (i + k < 0 || i + k >= count) continue;
-                const Rgba& s = line[static_cast<size_t>(i + k)];
-                sum.r += s.r;
-                sum.g += s.g;
-                sum.b += s.b;
-                sum.a += s.a;
-            }
-            at(i) = Rgba{sum.r / n, sum.g / n, sum.b / n, sum.a / n};
+            if (i + radius < count) add(line[static_cast<size_t>(i + radius)], 1);
+            if (i - radius - 1 >= 0) add(line[static_cast<size_t>(i - radius - 1)], -1);
+            at(i) = Rgba{std::max(sum.r, 0.0f) / n, std::max(sum.g, 0.0f) / n,
+                         std::max(sum.b, 0.0f) / n, std::max(sum.a, 0.0f) / n};
         }
     };
     for (int pass = 0; pass < passes; ++pass) {
@@ -165,6 +168,16 @@ void Canvas::ScaleAlpha(float k) {
         p.g *= k;
         p.b *= k;
         p.a *= k;
+    }
+}
+
+void Canvas::Multiply(Rgba c) {
+    // Premultiplied: the colour scales by colour and alpha alike.
+    for (Rgba& p : pixels_) {
+        p.r *= c.r * c.a;
+        p.g *= c.g * c.a;
+        p.b *= c.b * c.a;
+        p.a *= c.a;
     }
 }
 

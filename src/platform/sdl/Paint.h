@@ -61,6 +61,8 @@ public:
     void Blur(int radius, int passes = 2);
     // Multiplies every pixel's alpha (for fades and soft shadows).
     void ScaleAlpha(float k);
+    // Multiplies every pixel by a colour, alpha too (a tint painted in).
+    void Multiply(Rgba c);
 
     Rgba Pixel(int x, int y) const;
     // Straight-alpha 0xAARRGGBB pixels, row by row.

@@ -29,13 +29,14 @@ void PaintSpark(Canvas& c);
 void PaintShadow(Canvas& c);
 void PaintTreeCrown(Canvas& c);
 void PaintLampHead(Canvas& c);
-void PaintGeneric(Canvas& c);
+void PaintGeneric(Canvas& c, float radius);
 
-// UiPainters.cpp: shapes and icons of the screens.
-void PaintButton(Canvas& c);
-void PaintPanel(Canvas& c);
-void PaintRounded(Canvas& c);
-void PaintPanelShadow(Canvas& c);
+// UiPainters.cpp: shapes and icons of the screens. Shapes take their corner radius in
+// pixels; the panel's shadow is inset by `margin` pixels, where it fades out.
+void PaintButton(Canvas& c, float radius);
+void PaintPanel(Canvas& c, float radius);
+void PaintRounded(Canvas& c, float radius);
+void PaintPanelShadow(Canvas& c, float radius, float margin);
 // kind 0 pickup (blue), 1 drop (green), 2 waiting (grey), 3 done (check)
 void PaintMarker(Canvas& c, int kind);
 void PaintTitle(Canvas& c);

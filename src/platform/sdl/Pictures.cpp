@@ -1,5 +1,6 @@
 #include "platform/sdl/Pictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <unordered_map>
@@ -12,7 +13,7 @@ namespace {
 
 struct Entry {
     PictureInfo info;
-    std::function<void(Canvas&, int frame)> paint;
+    std::function<void(Canvas&, int frame, float radius, float margin)> paint;
 };
 
 PictureInfo Vehicle(int w, int h) {
@@ -51,7 +52,13 @@ const std::unordered_map<std::string_view, Entry>& Catalogue() {
         auto* c = new std::unordered_map<std::string_view, Entry>();
         auto add = [c](std::string_view name, PictureInfo info,
                        std::function<void(Canvas&, int)> paint) {
-            (*c)[name] = Entry{info, std::move(paint)};
+            (*c)[name] = Entry{info, [paint](Canvas& k, int frame, float, float) { paint(k, frame); }};
+        };
+        // Shapes whose corners keep their radius at any size.
+        auto shape = [c](std::string_view name, PictureInfo info,
+                         std::function<void(Canvas&, float)> paint) {
+            (*c)[name] =
+                Entry{info, [paint](Canvas& k, int, float radius, float) { paint(k, radius); }};
         };
         for (int i = 0; i < 4; ++i) {
             static constexpr std::string_view kTaxis[] = {"car0", "car1", "car2", "car3"};
@@ -99,10 +106,13 @@ const std::unordered_map<std::string_view, Entry>& Catalogue() {
         add("tree-crown", Plain(128, 128), [](Canvas& k, int) { PaintTreeCrown(k); });
         add("lamp", Plain(48, 48), [](Canvas& k, int) { PaintLampHead(k); });
 
-        add("button", Sliced(128, 48), [](Canvas& k, int) { PaintButton(k); });
-        add("panel", Sliced(128, 44), [](Canvas& k, int) { PaintPanel(k); });
-        add("rounded", Sliced(160, 72), [](Canvas& k, int) { PaintRounded(k); });
-        add("panel-shadow", Sliced(128, 56), [](Canvas& k, int) { PaintPanelShadow(k); });
+        shape("button", Sliced(128, 48), [](Canvas& k, float r) { PaintButton(k, r); });
+        shape("panel", Sliced(128, 44), [](Canvas& k, float r) { PaintPanel(k, r); });
+        shape("rounded", Sliced(160, 72), [](Canvas& k, float r) { PaintRounded(k, r); });
+        (*c)["panel-shadow"] = Entry{Sliced(128, 56), [](Canvas& k, int, float r, float margin) {
+            float shorter = static_cast<float>(std::min(k.Width(), k.Height()));
+            PaintPanelShadow(k, r, margin >= 0 ? margin : shorter * 0.16f);
+        }};
         add("marker-blue", Icon(72, 72), [](Canvas& k, int) { PaintMarker(k, 0); });
         add("marker-green", Icon(72, 72), [](Canvas& k, int) { PaintMarker(k, 1); });
         add("marker-grey", Icon(72, 72), [](Canvas& k, int) { PaintMarker(k, 2); });
@@ -134,17 +144,31 @@ const PictureInfo& DescribePicture(std::string_view name) {
     return it == c.end() ? kGeneric : it->second.info;
 }
 
-Canvas PaintPicture(std::string_view name, int frame) {
+Canvas PaintPictureSized(std::string_view name, int frame, int width, int height, float radius,
+                         float margin) {
     const PictureInfo& info = DescribePicture(name);
-    Canvas canvas(info.width, info.height);
+    Canvas canvas(width > 0 ? width : info.width, height > 0 ? height : info.height);
+    if (radius < 0) {
+        // The usual corner: the same share of the picture as at its own size.
+        float shorter = static_cast<float>(std::min(canvas.Width(), canvas.Height()));
+        radius = info.slice * 0.8f * shorter / static_cast<float>(std::min(info.width, info.height));
+        radius = std::min(radius, 0.5f * shorter);
+    }
     const auto& c = Catalogue();
     auto it = c.find(name);
     if (it == c.end()) {
-        PaintGeneric(canvas);
+        PaintGeneric(canvas, radius > 0 ? radius : std::min(canvas.Width(), canvas.Height()) * 0.22f);
     } else {
-        it->second.paint(canvas, frame);
+        it->second.paint(canvas, frame, radius, margin);
     }
     return canvas;
+}
+
+Canvas PaintPicture(std::string_view name, int frame) {
+    const PictureInfo& info = DescribePicture(name);
+    float radius = -1;
+    if (info.slice > 0) radius = static_cast<float>(info.slice) * 0.8f;
+    return PaintPictureSized(name, frame, info.width, info.height, radius);
 }
 
 std::vector<std::string> PictureNames() {

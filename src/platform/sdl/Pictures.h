@@ -50,6 +50,11 @@ struct PictureInfo {
 const PictureInfo& DescribePicture(std::string_view name);
 // Paints picture `name` (its walk step `frame`); unknown names give the generic tile.
 Canvas PaintPicture(std::string_view name, int frame = 0);
+// The same picture painted at `width` x `height` pixels; shapes with a kept border (slice)
+// get corners of `radius` pixels (their usual share of the size when negative), and a
+// shadow fades out over `margin` pixels at its edges.
+Canvas PaintPictureSized(std::string_view name, int frame, int width, int height,
+                         float radius = -1, float margin = -1);
 // Every name in the list above.
 std::vector<std::string> PictureNames();
 

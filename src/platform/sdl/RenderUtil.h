@@ -23,6 +23,11 @@ inline SDL_Color ShadeColor(const Color& c, float k) {
     return {ToByte(c.r * k), ToByte(c.g * k), ToByte(c.b * k), ToByte(c.a)};
 }
 
+inline uint32_t ToArgb(const Color& c) {
+    return (static_cast<uint32_t>(ToByte(c.a)) << 24) | (static_cast<uint32_t>(ToByte(c.r)) << 16) |
+           (static_cast<uint32_t>(ToByte(c.g)) << 8) | ToByte(c.b);
+}
+
 inline SDL_Rect ToRect(const Letterbox& box) {
     return {static_cast<int>(std::lround(box.x)), static_cast<int>(std::lround(box.y)),
             static_cast<int>(std::lround(box.width)), static_cast<int>(std::lround(box.height))};

@@ -13,8 +13,13 @@ namespace taxi::sdl {
 
 void GeometryBatch::Add(SDL_Texture* texture, const SDL_Vertex* corners, int count) {
     if (count < 3) return;
-    if (texture != texture_ && !vertices_.empty()) Flush();
+    // Shapes without a texture that are wholly opaque skip blending, which costs a renderer
+    // without a graphics processor twice the time a pixel.
+    bool blend = texture != nullptr;
+    for (int i = 0; i < count && !blend; ++i) blend = corners[i].color.a != 255;
+    if ((texture != texture_ || blend != blend_) && !vertices_.empty()) Flush();
     texture_ = texture;
+    blend_ = blend;
     int base = static_cast<int>(vertices_.size());
     vertices_.insert(vertices_.end(), corners, corners + count);
     for (int i = 1; i + 1 < count; ++i) {
@@ -27,8 +32,10 @@ void GeometryBatch::Add(SDL_Texture* texture, const SDL_Vertex* corners, int cou
 
 void GeometryBatch::Flush() {
     if (!vertices_.empty()) {
+        SDL_SetRenderDrawBlendMode(renderer_, blend_ ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
         SDL_RenderGeometry(renderer_, texture_, vertices_.data(), static_cast<int>(vertices_.size()),
                            indices_.data(), static_cast<int>(indices_.size()));
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     }
     vertices_.clear();
     indices_.clear();
@@ -60,20 +67,14 @@ void Renderer::Draw(World& world, const Letterbox& box, float dt) {
     SDL_Rect clip = ToRect(box_);
     SDL_RenderSetClipRect(renderer_, &clip);
 
+    art_.BeginFrame();
     effects_.Update(world, dt);
     Collect(world);
 
     Color background{0.45f, 0.7f, 0.4f, 1};
     if (const Camera* camera = world.FindComponent<Camera>(true)) background = camera->Background;
     if (hasCamera_) {
-        DrawGround(background);
-        std::stable_sort(flats_.begin(), flats_.end(), [](const Flat& a, const Flat& b) {
-            if (a.sprite->Order != b.sprite->Order) return a.sprite->Order < b.sprite->Order;
-            return a.depth > b.depth;
-        });
-        for (const Flat& f : flats_) DrawFlat(*f.sprite);
-        DrawTrails();
-        DrawShadows();
+        DrawFlatLayer(background);
         std::stable_sort(standing_.begin(), standing_.end(),
                          [](const Standing& a, const Standing& b) { return a.depth > b.depth; });
         for (const Standing& s : standing_) {
@@ -103,6 +104,7 @@ void Renderer::Collect(World& world) {
     ground_ = nullptr;
     flats_.clear();
     standing_.clear();
+    flatPictures_.clear();
     blocks_.clear();
     shadowed_.clear();
     hasCamera_ = false;
@@ -151,23 +153,105 @@ void Renderer::Collect(World& world) {
             standing_.push_back({Standing::Particle, &p, depth});
         }
     });
+
+    // The flat layer's order: the ground, flat pictures by their order and then far to near,
+    // skid marks, shadows.
+    flatPictures_.clear();
+    if (ground_) AddFlatSprite(*ground_, true);
+    std::stable_sort(flats_.begin(), flats_.end(), [](const Flat& a, const Flat& b) {
+        if (a.sprite->Order != b.sprite->Order) return a.sprite->Order < b.sprite->Order;
+        return a.depth > b.depth;
+    });
+    for (const Flat& f : flats_) AddFlatSprite(*f.sprite, false);
+    AddTrails();
+    AddShadows();
 }
 
-void Renderer::DrawGround(const Color& background) {
+void Renderer::AddFlatSprite(const SpriteRenderer& sprite, bool ground) {
+    const Object& o = sprite.GetObject();
+    const PictureInfo& info = DescribePicture(sprite.Sprite);
+    const Vec3 scale = o.LocalScale();
+    FlatPicture p;
+    p.center = o.Position();
+    p.axisX = FlatAxis(o.Right(), kVecRight);
+    p.axisZ = FlatAxis(o.Forward(), kVecForward);
+    p.size = {sprite.Size.x * std::fabs(scale.x), sprite.Size.y * std::fabs(scale.z)};
+    p.colour = ToArgb(sprite.Tint);
+    if (info.road) {
+        p.kind = sprite.Sprite == "road-cross" ? FlatPicture::Kind::Crossing : FlatPicture::Kind::Road;
+        // A dash a repeat of the texture along the road; an unset tiling on a long road
+        // gets one every three units.
+        float repeats = sprite.Tiling.y;
+        if (repeats == 1 && p.size.y > 6) repeats = std::round(p.size.y / 3);
+        p.dashRepeats = std::max(repeats, 1.0f);
+        p.dashOffset = sprite.TextureOffset.y;
+    } else {
+        p.kind = FlatPicture::Kind::Texture;
+        p.texels = &art_.Pixels(sprite.Sprite);
+        p.tiling = sprite.Tiling;
+        p.offset = sprite.TextureOffset;
+        p.opaque = ground && sprite.Tint.a >= 1;
+        if (info.pulses) {
+            // Zones breathe, so that the eye finds them.
+            float phase = static_cast<float>(time_) * 4.5f;
+            float k = 1 + 0.07f * std::sin(phase);
+            p.size = {p.size.x * k, p.size.y * k};
+            float a = sprite.Tint.a * (0.82f + 0.18f * std::sin(phase + 1));
+            p.colour = (p.colour & 0x00ffffffu) | (static_cast<uint32_t>(ToByte(a)) << 24);
+        }
+    }
+    flatPictures_.push_back(p);
+}
+
+void Renderer::AddTrails() {
+    effects_.ForEachTrail([this](const Color& tint, float width, float life,
+                                 const TrailPath& path) {
+        const auto& points = path.Points();
+        // Sides from the neighbours, so that bends join without gaps.
+        auto side = [&](size_t k) {
+            Vec3 prev = points[k > 0 && !points[k].startsSegment ? k - 1 : k].position;
+            Vec3 next =
+                points[k + 1 < points.size() && !points[k + 1].startsSegment ? k + 1 : k].position;
+            Vec3 d = Vec3{next.x - prev.x, 0, next.z - prev.z}.Normalized();
+            return Vec3{-d.z, 0, d.x} * (width * 0.5f);
+        };
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            const TrailPath::Point& a = points[i];
+            const TrailPath::Point& b = points[i + 1];
+            if (b.startsSegment) continue;
+            Vec3 sa = side(i), sb = side(i + 1);
+            float fade = tint.a * (1 - (a.age + b.age) * 0.5f / life);
+            if (fade <= 0.01f) continue;
+            FlatPicture p;
+            p.kind = FlatPicture::Kind::Polygon;
+            p.center = a.position;
+            Vec3 corners[4] = {sa, b.position - a.position + sb, b.position - a.position - sb, -sa};
+            for (int k = 0; k < 4; ++k) p.corners[static_cast<size_t>(k)] = {corners[k].x, corners[k].z};
+            p.cornerCount = 4;
+            p.colour = ToArgb({tint.r, tint.g, tint.b, fade});
+            flatPictures_.push_back(p);
+        }
+    });
+}
+
+void Renderer::DrawFlatLayer(const Color& background) {
     int w = static_cast<int>(std::lround(box_.width));
     int h = static_cast<int>(std::lround(box_.height));
     if (w <= 0 || h <= 0) return;
-    if (!ground_) {
-        SDL_SetRenderDrawColor(renderer_, ToByte(background.r), ToByte(background.g),
-                               ToByte(background.b), 255);
-        SDL_Rect r = ToRect(box_);
-        SDL_RenderFillRect(renderer_, &r);
-        return;
-    }
     if (!groundTarget_ || groundWidth_ != w || groundHeight_ != h) {
         if (groundTarget_) SDL_DestroyTexture(groundTarget_);
-        groundTarget_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STREAMING, w, h);
+        // In the output's own format where it is 32-bit RGB, so that copying it out is a
+        // plain copy; the layer's pixels always carry a full alpha byte, which RGB888 ignores.
+        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+            if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
+                if (SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888) {
+                    format = SDL_PIXELFORMAT_RGB888;
+                }
+            }
+        }
+        groundTarget_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
         groundWidth_ = w;
         groundHeight_ = h;
         if (!groundTarget_) return;
@@ -178,24 +262,15 @@ void Renderer::DrawGround(const Color& background) {
     if (SDL_LockTexture(groundTarget_, nullptr, &pixels, &pitch) != 0) return;
     auto* out = static_cast<uint32_t*>(pixels);
     const int stride = pitch / 4;
-    const uint32_t fill = 0xff000000u | (static_cast<uint32_t>(ToByte(background.r)) << 16) |
-                          (static_cast<uint32_t>(ToByte(background.g)) << 8) |
-                          ToByte(background.b);
-    for (int y = 0; y < h; ++y) std::fill(out + static_cast<size_t>(y) * stride, out + static_cast<size_t>(y) * stride + w, fill);
-
-    const Object& o = ground_->GetObject();
-    GroundPlane plane;
-    plane.center = o.Position();
-    plane.axisX = FlatAxis(o.Right(), kVecRight);
-    plane.axisZ = FlatAxis(o.Forward(), kVecForward);
-    Vec3 scale = o.LocalScale();
-    plane.size = {ground_->Size.x * std::fabs(scale.x), ground_->Size.y * std::fabs(scale.z)};
-    plane.tiling = ground_->Tiling;
-    plane.offset = ground_->TextureOffset;
-    plane.tint = (static_cast<uint32_t>(ToByte(ground_->Tint.r)) << 16) |
-                 (static_cast<uint32_t>(ToByte(ground_->Tint.g)) << 8) | ToByte(ground_->Tint.b) |
-                 0xff000000u;
-    ::taxi::sdl::DrawGround(view_, plane, art_.Ground(ground_->Sprite), out, stride, w, h);
+    const uint32_t fill = ToArgb({background.r, background.g, background.b, 1});
+    flatLayer_.Prepare(view_, flatPictures_, w, h);
+    workers_.Run(h, [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            uint32_t* line = out + static_cast<size_t>(y) * stride;
+            std::fill(line, line + w, fill);
+        }
+        flatLayer_.DrawRows(out, stride, begin, end);
+    });
     SDL_UnlockTexture(groundTarget_);
     SDL_Rect dst = ToRect(box_);
     SDL_RenderCopy(renderer_, groundTarget_, nullptr, &dst);
@@ -313,65 +388,6 @@ void Renderer::DrawPlane(SDL_Texture* texture, const Vec3& center, const Vec3& a
     }
 }
 
-void Renderer::DrawFlat(const SpriteRenderer& sprite) {
-    const Object& o = sprite.GetObject();
-    const PictureInfo& info = DescribePicture(sprite.Sprite);
-    if (info.road) {
-        DrawRoad(sprite, info, sprite.Sprite == "road-cross");
-        return;
-    }
-    Vec3 scale = o.LocalScale();
-    float halfX = sprite.Size.x * std::fabs(scale.x) * 0.5f;
-    float halfZ = sprite.Size.y * std::fabs(scale.z) * 0.5f;
-    SDL_Color colour = ToColor(sprite.Tint);
-    if (info.pulses) {
-        // Zones breathe, so that the eye finds them.
-        float k = 1 + 0.07f * std::sin(static_cast<float>(time_) * 4.5f);
-        halfX *= k;
-        halfZ *= k;
-        colour.a = static_cast<Uint8>(colour.a * (0.82f + 0.18f * std::sin(static_cast<float>(time_) * 4.5f + 1)));
-    }
-    const Art::Texture& t = art_.Get(sprite.Sprite);
-    Vec3 center = o.Position() + Vec3{0, 0.01f * (1 + sprite.Order % 8), 0};
-    DrawPlane(t.texture, center, FlatAxis(o.Right(), kVecRight), FlatAxis(o.Forward(), kVecForward),
-              halfX, halfZ, sprite.Tiling, sprite.TextureOffset, colour);
-}
-
-void Renderer::DrawTrails() {
-    effects_.ForEachTrail([this](const Color& tint, float width, float life,
-                                 const TrailPath& path) {
-        const auto& points = path.Points();
-        for (size_t i = 0; i + 1 < points.size(); ++i) {
-            const TrailPath::Point& a = points[i];
-            const TrailPath::Point& b = points[i + 1];
-            if (b.startsSegment) continue;
-            // Sides from the neighbours, so that bends join without gaps.
-            auto side = [&](size_t k) {
-                Vec3 prev = points[k > 0 && !points[k].startsSegment ? k - 1 : k].position;
-                Vec3 next = points[k + 1 < points.size() && !points[k + 1].startsSegment ? k + 1 : k].position;
-                Vec3 d{next.x - prev.x, 0, next.z - prev.z};
-                d = d.Normalized();
-                return Vec3{-d.z, 0, d.x} * (width * 0.5f);
-            };
-            Vec3 sa = side(i), sb = side(i + 1);
-            Vec3 lift{0, 0.03f, 0};
-            float fa = tint.a * (1 - a.age / life), fb = tint.a * (1 - b.age / life);
-            ClipVertex q[4];
-            Vec3 corners[4] = {a.position + sa + lift, b.position + sb + lift,
-                               b.position - sb + lift, a.position - sa + lift};
-            float alpha[4] = {fa, fb, fb, fa};
-            for (int k = 0; k < 4; ++k) {
-                q[k].p = view_.ToCamera(corners[k]);
-                q[k].r = tint.r;
-                q[k].g = tint.g;
-                q[k].b = tint.b;
-                q[k].a = std::max(alpha[k], 0.0f);
-            }
-            DrawPolygon(q, 4);
-        }
-    });
-}
-
 void Renderer::DrawParticle(const Particle& p) {
     float fade = p.Fade();
     if (fade <= 0.01f || p.size <= 0) return;
@@ -382,7 +398,7 @@ void Renderer::DrawParticle(const Particle& p) {
 }
 
 void Renderer::DrawBillboard(const Art::Texture& texture, const Vec3& at, float size,
-                             SDL_Color colour, float angle) {
+                             SDL_Color colour, float angle, const std::string* name) {
     if (!texture.texture) return;
     Vec3 c = view_.ToCamera(at);
     if (c.z < view_.nearPlane) return;
@@ -392,16 +408,30 @@ void Renderer::DrawBillboard(const Art::Texture& texture, const Vec3& at, float 
     float h = w * static_cast<float>(texture.height) / std::max(texture.width, 1);
     SDL_FRect dst{s.x - w * 0.5f, s.y - h * 0.5f, w, h};
     if (dst.x > box_.x + box_.width || dst.y > box_.y + box_.height || dst.x + w < box_.x ||
-        dst.y + h < box_.y) {
+        dst.y + h < box_.y || w < 0.5f) {
         return;
     }
     batch_.Flush();
-    SDL_SetTextureColorMod(texture.texture, colour.r, colour.g, colour.b);
-    SDL_SetTextureAlphaMod(texture.texture, colour.a);
+    const Art::Texture* use = &texture;
+    if (name && angle == 0 && w >= 8) {
+        // Painted at its size on screen (in steps, so that things moving nearer or farther
+        // reuse a few sizes), it is drawn without scaling.
+        int step = w < 64 ? 2 : 4;
+        int pw = static_cast<int>(std::lround(w / step)) * step;
+        int ph = static_cast<int>(std::lround(pw * static_cast<float>(texture.height) /
+                                              std::max(texture.width, 1)));
+        if (const Art::Texture* sized = art_.Sized(*name, 0, pw, ph)) {
+            use = sized;
+            dst = {std::round(s.x - pw * 0.5f), std::round(s.y - ph * 0.5f), static_cast<float>(pw),
+                   static_cast<float>(ph)};
+        }
+    }
+    SDL_SetTextureColorMod(use->texture, colour.r, colour.g, colour.b);
+    SDL_SetTextureAlphaMod(use->texture, colour.a);
     if (angle != 0) {
-        SDL_RenderCopyExF(renderer_, texture.texture, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+        SDL_RenderCopyExF(renderer_, use->texture, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
     } else {
-        SDL_RenderCopyF(renderer_, texture.texture, nullptr, &dst);
+        SDL_RenderCopyF(renderer_, use->texture, nullptr, &dst);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // Draws a world into the letterboxed view of the window: the town through the scene's camera
-// (ground, roads and other flat pictures, trails and shadows, then cars, people, buildings,
-// trees and particles from far to near), then the screens over it.
+// (the flat layer first: ground, roads, zones and other flat pictures, skid marks and
+// shadows, painted row by row on the processor; then cars, people, buildings, trees and
+// particles from far to near with SDL), then the screens over it.
 
 #include <SDL.h>
 
@@ -15,8 +16,10 @@
 #include "engine/Scenery.h"
 #include "platform/sdl/Art.h"
 #include "platform/sdl/Effects.h"
+#include "platform/sdl/FlatLayer.h"
 #include "platform/sdl/Text.h"
 #include "platform/sdl/View.h"
+#include "platform/sdl/Workers.h"
 
 namespace taxi {
 class Object;
@@ -39,6 +42,7 @@ public:
 private:
     SDL_Renderer* renderer_;
     SDL_Texture* texture_ = nullptr;
+    bool blend_ = true;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     long triangles_ = 0;
@@ -69,11 +73,11 @@ private:
     };
 
     void Collect(World& world);
-    void DrawGround(const Color& background);
-    void DrawFlat(const SpriteRenderer& sprite);
-    void DrawRoad(const SpriteRenderer& sprite, const PictureInfo& info, bool crossing);
-    void DrawTrails();
-    void DrawShadows();
+    // The flat layer: what lies on the ground, in drawing order, then painted.
+    void AddFlatSprite(const SpriteRenderer& sprite, bool ground);
+    void AddTrails();
+    void AddShadows();
+    void DrawFlatLayer(const Color& background);
     void DrawStandingSprite(const SpriteRenderer& sprite);
     void DrawBlock(const Block& block);
     void DrawBuilding(const Block& block, const Color& walls, const Color& roof, bool windows);
@@ -83,8 +87,8 @@ private:
     void DrawParticle(const Particle& particle);
     void DrawUi(World& world);
 
-    // A picture lying flat: the rectangle `halfX` x `halfZ` about `center` along the unit
-    // directions, with its texture repeated `tiling` times from `offset`.
+    // A picture on a plane (cars, people): the rectangle `halfX` x `halfZ` about `center`
+    // along the unit directions, with its texture repeated `tiling` times from `offset`.
     void DrawPlane(SDL_Texture* texture, const Vec3& center, const Vec3& axisX, const Vec3& axisZ,
                    float halfX, float halfZ, Vec2 tiling, Vec2 offset, SDL_Color colour);
     // A world polygon of one colour (or per-corner colours).
@@ -92,9 +96,10 @@ private:
     void DrawWorldQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, SDL_Color colour);
     // A line between world points, `width` pixels wide.
     void DrawWorldLine(const Vec3& a, const Vec3& b, float width, SDL_Color colour);
-    // A picture facing the camera, centred on a world point, `size` scene units across.
+    // A picture facing the camera, centred on a world point, `size` scene units across;
+    // with its `name`, it may be drawn from a copy painted at its size on screen.
     void DrawBillboard(const Art::Texture& texture, const Vec3& at, float size, SDL_Color colour,
-                       float angle = 0);
+                       float angle = 0, const std::string* name = nullptr);
 
     SDL_Renderer* renderer_;
     Art& art_;
@@ -108,12 +113,15 @@ private:
     CameraView view_;
     double time_ = 0;
     const SpriteRenderer* ground_ = nullptr;
-    std::vector<Flat> flats_;
+    std::vector<Flat> flats_;  // flat pictures other than the ground
     std::vector<Standing> standing_;
     std::vector<const Block*> blocks_;
     std::vector<const SpriteRenderer*> shadowed_;
+    std::vector<FlatPicture> flatPictures_;
+    FlatLayer flatLayer_;
+    RowWorkers workers_;
 
-    // The ground's pixels, as large as the view.
+    // The flat layer's pixels, as large as the view.
     SDL_Texture* groundTarget_ = nullptr;
     int groundWidth_ = 0, groundHeight_ = 0;
 

@@ -99,12 +99,16 @@ void PaintZone(Canvas& c, Rgba colour, bool dashed) {
     c.Circle(cx, cx, r, WithAlpha(colour, 0.2f));
     c.Ring(cx, cx, r + thickness * 0.9f, thickness * 0.8f, WithAlpha(colour, 0.22f));
     if (dashed) {
-        const int dashes = 14;
+        // Round-ended dashes: each arc is shortened by the ends' reach, so the gaps between
+        // them are as long as the dashes.
+        const int dashes = 10;
+        const float step = 2 * kPi / dashes;
+        const float capAngle = thickness * 0.5f / r;
         for (int i = 0; i < dashes; ++i) {
-            float a0 = 2 * kPi * i / dashes, a1 = a0 + 2 * kPi / dashes * 0.55f;
-            int steps = 5;
-            for (int k = 0; k < steps; ++k) {
-                float t0 = a0 + (a1 - a0) * k / steps, t1 = a0 + (a1 - a0) * (k + 1) / steps;
+            float a0 = step * i + capAngle, a1 = step * (i + 0.5f) - capAngle;
+            const int pieces = 4;
+            for (int k = 0; k < pieces; ++k) {
+                float t0 = a0 + (a1 - a0) * k / pieces, t1 = a0 + (a1 - a0) * (k + 1) / pieces;
                 c.Line(cx + r * std::cos(t0), cx + r * std::sin(t0), cx + r * std::cos(t1),
                        cx + r * std::sin(t1), thickness, colour);
             }
@@ -218,12 +222,12 @@ void PaintLampHead(Canvas& c) {
     c.Circle(m, m, s * 0.14f, Opaque(1, 0.97f, 0.82f));
 }
 
-void PaintGeneric(Canvas& c) {
+void PaintGeneric(Canvas& c, float radius) {
     const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
-    c.RoundedRect(1, 1, w - 1, h - 1, w * 0.22f, Opaque(0.62f, 0.64f, 0.7f));
-    c.RoundedRect(3, 3, w - 3, h - 3, w * 0.2f,
+    c.RoundedRect(1, 1, w - 1, h - 1, radius, Opaque(0.62f, 0.64f, 0.7f));
+    c.RoundedRect(3, 3, w - 3, h - 3, radius - 2,
                   Paint(Opaque(0.96f, 0.96f, 0.98f), Opaque(0.84f, 0.85f, 0.9f), 0, h));
-    c.Circle(w * 0.5f, h * 0.5f, w * 0.12f, Opaque(0.7f, 0.72f, 0.78f));
+    c.Circle(w * 0.5f, h * 0.5f, std::min(w, h) * 0.12f, Opaque(0.7f, 0.72f, 0.78f));
 }
 
 }  // namespace taxi::sdl

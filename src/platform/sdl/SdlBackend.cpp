@@ -102,14 +102,19 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
     SetIcon(b->window_);
 
     Uint32 flags = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    // The software renderer draws into the window's own pixels; left to itself SDL would
+    // show those through an OpenGL texture, which costs more than all of the drawing on a
+    // machine without a graphics processor.
+    auto software = [&] {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        return SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE | flags);
+    };
     if (options.renderer == "software") {
-        b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE | flags);
+        b->sdlRenderer_ = software();
     } else {
         if (options.renderer == "opengl") SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
         b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | flags);
-        if (!b->sdlRenderer_ && options.renderer == "auto") {
-            b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE | flags);
-        }
+        if (!b->sdlRenderer_ && options.renderer == "auto") b->sdlRenderer_ = software();
     }
     if (!b->sdlRenderer_) {
         error = std::string("cannot draw into the window (") + options.renderer +
@@ -117,13 +122,14 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
         return nullptr;
     }
     SDL_RendererInfo info;
-    bool software = true;
+    bool softwareDrawing = true;
     if (SDL_GetRendererInfo(b->sdlRenderer_, &info) == 0) {
         b->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-        software = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0;
+        softwareDrawing = (info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
+                          std::strcmp(info.name, "software") == 0;
     }
 
-    b->art_ = std::make_unique<Art>(b->sdlRenderer_, !software);
+    b->art_ = std::make_unique<Art>(b->sdlRenderer_, !softwareDrawing);
     b->text_ = std::make_unique<TextCache>(
         b->sdlRenderer_, std::vector<std::filesystem::path>{
                              options.content / "fonts", "/usr/share/fonts/truetype/dejavu",
@@ -172,6 +178,8 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
             break;
         case SDL_APP_WILLENTERBACKGROUND:
             hidden_ = true;
+            pointer_.Cancel();
+            resumed_ = true;
             break;
         case SDL_APP_DIDENTERFOREGROUND:
             hidden_ = false;
@@ -188,8 +196,12 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
                 default: break;
             }
-            // A pointer held as the game went away is let go.
-            if (Paused()) pointer_.Cancel();
+            // A pointer held as the game went away is let go, and the time away does not
+            // count as game time.
+            if (Paused()) {
+                pointer_.Cancel();
+                resumed_ = true;
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
@@ -254,14 +266,26 @@ void SdlBackend::WaitWhilePaused() {
         }
     }
     SetAudioPaused(false);
-    resumed_ = true;
+}
+
+void SdlBackend::ScreenshotAtEnd(World& world) {
+    // Without a frame count the picture is of the last frame: drawn once more, as it was.
+    if (!options_.screenshot || screenshotTaken_ || options_.frames > 0 || !presentedOnce_) return;
+    renderer_->Draw(world, OutputBox(), 0);
+    screenshotTaken_ = true;
+    if (!SaveScreenshot()) world.LogError(screenshotError_);
 }
 
 bool SdlBackend::NextFrame(World& world, double& realDeltaTime, PointerSample& pointer) {
-    if (quit_ || (options_.frames > 0 && framesRun_ >= options_.frames)) return false;
-    Pump();
-    WaitWhilePaused();
-    if (quit_) return false;
+    if (options_.frames > 0 && framesRun_ >= options_.frames) return false;
+    if (!quit_) {
+        Pump();
+        WaitWhilePaused();
+    }
+    if (quit_) {
+        ScreenshotAtEnd(world);
+        return false;
+    }
 
     int target = world.TargetFrameRate();
     if (target > 0) {
@@ -272,6 +296,11 @@ bool SdlBackend::NextFrame(World& world, double& realDeltaTime, PointerSample& p
         while (Seconds(SDL_GetPerformanceCounter()) < due) {
         }
         Pump();
+        WaitWhilePaused();
+        if (quit_) {
+            ScreenshotAtEnd(world);
+            return false;
+        }
     }
     uint64_t now = SDL_GetPerformanceCounter();
     realDeltaTime = Seconds(now - lastFrame_);
@@ -305,8 +334,8 @@ void SdlBackend::Present(World& world) {
     }
     wasControlPressed_ = controlPressed;
 
-    if (options_.screenshot && !screenshotTaken_ &&
-        framesRun_ >= std::max(options_.frames, 1L)) {
+    if (options_.screenshot && !screenshotTaken_ && options_.frames > 0 &&
+        framesRun_ >= options_.frames) {
         screenshotTaken_ = true;
         if (!SaveScreenshot()) world.LogError(screenshotError_);
     }

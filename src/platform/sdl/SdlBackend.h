@@ -27,7 +27,8 @@ struct WindowOptions {
     std::string renderer = "auto";   // "auto", "software" or "opengl"
     bool vsync = true;
     std::filesystem::path content;    // looked in for fonts before the system's
-    std::optional<std::filesystem::path> screenshot;  // saved after frame `frames`
+    // Saved after frame `frames`, or of the last frame when the game ends without a count.
+    std::optional<std::filesystem::path> screenshot;
     long frames = 0;                  // stop after this many frames (0: when closed)
     bool frameTimes = false;          // a "frame" event in the trace for every frame
     std::string title = "Taxi Town";
@@ -63,6 +64,7 @@ public:
     Letterbox WindowBox() const;
     Letterbox OutputBox() const;
     const char* RendererName() const;
+    SDL_Window* Window() const { return window_; }
     bool HasSound() const { return audio_ != nullptr; }
 
 private:
@@ -71,6 +73,7 @@ private:
     void WaitWhilePaused();
     void SetAudioPaused(bool paused);
     bool SaveScreenshot();
+    void ScreenshotAtEnd(World& world);
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -87,7 +90,7 @@ private:
     bool quit_ = false;
     bool minimised_ = false, hidden_ = false, unfocused_ = false;
     bool audioPaused_ = false;
-    bool resumed_ = false;  // the next frame follows a pause
+    bool resumed_ = false;  // the window was away since the last frame
 
     uint64_t lastFrame_ = 0;  // performance counter at the start of the last frame
     uint64_t frameBegan_ = 0;

@@ -84,20 +84,33 @@ bool TextCache::Measure(std::string_view text, int pixelSize, bool bold, int& wi
 }
 
 SDL_Texture* TextCache::Render(std::string_view text, TTF_Font* font, int wrapWidth, Align align,
-                               int& width, int& height) {
+                               SDL_Color colour, int& width, int& height) {
     std::string s(text);
-    const SDL_Color white{255, 255, 255, 255};
+    const SDL_Color opaque{colour.r, colour.g, colour.b, 255};
     SDL_Surface* surface = nullptr;
     if (wrapWidth > 0) {
         TTF_SetFontWrappedAlign(font, align == Align::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                       : align == Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                               : TTF_WRAPPED_ALIGN_CENTER);
-        surface = TTF_RenderUTF8_Blended_Wrapped(font, s.c_str(), white,
+        surface = TTF_RenderUTF8_Blended_Wrapped(font, s.c_str(), opaque,
                                                  static_cast<Uint32>(wrapWidth));
     } else {
-        surface = TTF_RenderUTF8_Blended(font, s.c_str(), white);
+        surface = TTF_RenderUTF8_Blended(font, s.c_str(), opaque);
     }
     if (!surface) return nullptr;
+    if (colour.a != 255 && surface->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+        SDL_LockSurface(surface) == 0) {
+        // A translucent text (a shadow) has its opacity painted in.
+        for (int y = 0; y < surface->h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                                  static_cast<size_t>(y) * surface->pitch);
+            for (int x = 0; x < surface->w; ++x) {
+                Uint32 a = ((row[x] >> 24) * colour.a + 127) / 255;
+                row[x] = (row[x] & 0x00ffffffu) | (a << 24);
+            }
+        }
+        SDL_UnlockSurface(surface);
+    }
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     width = surface->w;
     height = surface->h;
@@ -107,7 +120,8 @@ SDL_Texture* TextCache::Render(std::string_view text, TTF_Font* font, int wrapWi
 }
 
 const TextCache::Laid* TextCache::Layout(std::string_view text, int pixelSize, bool bold,
-                                         int maxWidth, int maxHeight, Align align) {
+                                         int maxWidth, int maxHeight, Align align,
+                                         SDL_Color colour) {
     if (text.empty() || boldPath_.empty()) return nullptr;
     std::string key;
     key.reserve(text.size() + 32);
@@ -115,6 +129,7 @@ const TextCache::Laid* TextCache::Layout(std::string_view text, int pixelSize, b
     key += '\x1f';
     key += std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(maxWidth) + "x" +
            std::to_string(maxHeight) + static_cast<char>('0' + static_cast<int>(align));
+    for (Uint8 c : {colour.r, colour.g, colour.b, colour.a}) key += std::to_string(c) + ",";
     auto it = laid_.find(key);
     if (it != laid_.end()) {
         it->second.lastUsed = frame_;
@@ -142,7 +157,7 @@ const TextCache::Laid* TextCache::Layout(std::string_view text, int pixelSize, b
             continue;
         }
         int rw = 0, rh = 0;
-        SDL_Texture* texture = Render(text, font, wrap ? maxWidth : 0, align, rw, rh);
+        SDL_Texture* texture = Render(text, font, wrap ? maxWidth : 0, align, colour, rw, rh);
         if (!texture) return nullptr;
         bool last = attempt == 5 || size <= kMinPixelSize;
         if (wrap && maxHeight > 0 && rh > maxHeight && !last) {

@@ -2,14 +2,16 @@
 
 // Texts drawn with SDL2_ttf in the game's bold and regular sans-serif faces. Each text is
 // laid out once (fitted into its rectangle: wrapped onto more lines where there is room,
-// else made smaller) and kept as a white texture, which the renderer tints; texts not drawn
-// for a while are let go.
+// else made smaller) and kept as a texture in its colour, drawn as it is; texts not drawn for
+// a while are let go.
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <SDL_pixels.h>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -36,10 +38,10 @@ public:
     // Empty when both faces were found.
     const std::string& Error() const { return error_; }
 
-    // `text` at `pixelSize`, fitted into `maxWidth` x `maxHeight` pixels. Null for an empty
-    // text or when no font could be opened.
+    // `text` in `colour` at `pixelSize`, fitted into `maxWidth` x `maxHeight` pixels. Null
+    // for an empty text or when no font could be opened.
     const Laid* Layout(std::string_view text, int pixelSize, bool bold, int maxWidth,
-                       int maxHeight, Align align);
+                       int maxHeight, Align align, SDL_Color colour = {255, 255, 255, 255});
     // Lets go of texts not laid out during the last few hundred frames.
     void EndFrame();
     size_t CachedCount() const { return laid_.size(); }
@@ -50,7 +52,7 @@ public:
 private:
     TTF_Font* Font(bool bold, int pixelSize);
     SDL_Texture* Render(std::string_view text, TTF_Font* font, int wrapWidth, Align align,
-                        int& width, int& height);
+                        SDL_Color colour, int& width, int& height);
 
     struct Entry {
         Laid laid;

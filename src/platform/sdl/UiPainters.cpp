@@ -1,6 +1,7 @@
 // Shapes and icons of the screens. Shapes are white or grey so that an Image's tint colours
 // them; icons are white on transparent.
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/sdl/PicturePainters.h"
@@ -23,31 +24,33 @@ void Arc(Canvas& c, float cx, float cy, float r, float from, float to, float wid
 
 }  // namespace
 
-void PaintButton(Canvas& c) {
-    const float s = static_cast<float>(c.Width());
-    const float lip = s * 0.09f, r = s * 0.3f;
+void PaintButton(Canvas& c, float radius) {
+    const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+    const float lip = std::max(3.0f, std::min(h * 0.09f, radius * 0.32f));
     // The darker lip below gives the button its thickness; the face is lit from above.
-    c.RoundedRect(0, lip, s, s, r, Opaque(0.68f, 0.68f, 0.68f));
-    c.RoundedRect(0, 0, s, s - lip, r, Paint(kWhite, Opaque(0.92f, 0.92f, 0.92f), 0, s - lip));
-    c.RoundedRect(s * 0.1f, s * 0.04f, s * 0.9f, s * 0.3f, r * 0.6f, WithAlpha(kWhite, 0.35f));
+    c.RoundedRect(0, lip, w, h, radius, Opaque(0.68f, 0.68f, 0.68f));
+    c.RoundedRect(0, 0, w, h - lip, radius, Paint(kWhite, Opaque(0.92f, 0.92f, 0.92f), 0, h - lip));
+    float band = std::min(h * 0.26f, radius * 0.9f);
+    c.RoundedRect(radius * 0.35f, h * 0.04f, w - radius * 0.35f, h * 0.04f + band, band * 0.5f,
+                  WithAlpha(kWhite, 0.35f));
 }
 
-void PaintPanel(Canvas& c) {
-    const float s = static_cast<float>(c.Width());
-    const float r = s * 0.28f;
-    c.RoundedRect(0, 0, s, s, r, Opaque(0.86f, 0.86f, 0.88f));
-    c.RoundedRect(3, 3, s - 3, s - 3, r - 3, Paint(kWhite, Opaque(0.97f, 0.97f, 0.98f), 0, s));
+void PaintPanel(Canvas& c, float radius) {
+    const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+    const float border = std::max(2.0f, std::min(w, h) * 0.02f);
+    c.RoundedRect(0, 0, w, h, radius, Opaque(0.86f, 0.86f, 0.88f));
+    c.RoundedRect(border, border, w - border, h - border, radius - border,
+                  Paint(kWhite, Opaque(0.97f, 0.97f, 0.98f), 0, h));
 }
 
-void PaintRounded(Canvas& c) {
-    const float s = static_cast<float>(c.Width());
-    c.RoundedRect(0, 0, s, s, s * 0.4f, kWhite);
+void PaintRounded(Canvas& c, float radius) {
+    c.RoundedRect(0, 0, static_cast<float>(c.Width()), static_cast<float>(c.Height()), radius, kWhite);
 }
 
-void PaintPanelShadow(Canvas& c) {
-    const float s = static_cast<float>(c.Width());
-    c.RoundedRect(s * 0.16f, s * 0.16f, s * 0.84f, s * 0.84f, s * 0.2f, Opaque(0, 0, 0));
-    c.Blur(static_cast<int>(s * 0.06f), 3);
+void PaintPanelShadow(Canvas& c, float radius, float margin) {
+    const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+    c.RoundedRect(margin, margin, w - margin, h - margin, radius, Opaque(0, 0, 0));
+    c.Blur(std::max(1, static_cast<int>(margin * 0.45f)), 3);
     c.ScaleAlpha(0.4f);
 }
 

@@ -27,6 +27,16 @@ bool IsWithin(const Object& object, const Object* ancestor) {
     return false;
 }
 
+// The tint of a picture as painted into it.
+uint32_t BakedTint(const Color& tint, float shade) {
+    return ToArgb({tint.r * shade, tint.g * shade, tint.b * shade, tint.a});
+}
+
+void ClearMods(SDL_Texture* texture) {
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+}
+
 void SetMods(SDL_Texture* texture, const Color& tint, float shade) {
     SDL_SetTextureColorMod(texture, ToByte(tint.r * shade), ToByte(tint.g * shade),
                            ToByte(tint.b * shade));
@@ -96,34 +106,48 @@ void Renderer::DrawUi(World& world) {
                 continue;
             }
             const std::string& name = img.Sprite.empty() ? kRoundedShape : img.Sprite;
-            const Art::Texture& t = art_.Get(name);
-            if (!t.texture) continue;
-            const PictureInfo& info = *t.info;
-            if (info.slice > 0) {
-                float corner = img.CornerRadius > 0 ? img.CornerRadius * units
-                                                    : info.slice * 0.75f * units;
-                bool raised = name == "button" || name == "panel";
-                if (raised && !down) {
-                    // A soft shadow under raised shapes.
-                    const Art::Texture& s = art_.Get("panel-shadow");
-                    float grow = 10 * units;
-                    SDL_FRect under{dst.x - grow, dst.y - grow + 6 * units, dst.w + 2 * grow,
-                                    dst.h + 2 * grow};
-                    SDL_SetTextureColorMod(s.texture, 255, 255, 255);
-                    SDL_SetTextureAlphaMod(s.texture, ToByte(img.Tint.a));
-                    DrawSliced(renderer_, s, s.info->slice, under, corner + grow * 1.6f);
-                }
-                SetMods(t.texture, img.Tint, shade);
-                DrawSliced(renderer_, t, info.slice, dst, corner);
-                continue;
-            }
-            SetMods(t.texture, img.Tint, shade);
-            if (info.keepAspect && t.width > 0 && t.height > 0) {
-                float k = std::min(dst.w / t.width, dst.h / t.height);
-                float w = t.width * k, h = t.height * k;
+            const Art::Texture& base = art_.Get(name);
+            if (!base.texture) continue;
+            const PictureInfo& info = *base.info;
+            if (info.keepAspect && base.width > 0 && base.height > 0) {
+                float k = std::min(dst.w / base.width, dst.h / base.height);
+                float w = base.width * k, h = base.height * k;
                 dst = {dst.x + (dst.w - w) * 0.5f, dst.y + (dst.h - h) * 0.5f, w, h};
             }
-            SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
+            // Whole pixels, so that the picture can be painted at exactly its size.
+            SDL_FRect at{std::round(dst.x), std::round(dst.y), std::round(dst.w), std::round(dst.h)};
+            const int w = static_cast<int>(at.w), h = static_cast<int>(at.h);
+            if (w <= 0 || h <= 0) continue;
+            float corner = 0;
+            if (info.slice > 0) {
+                corner = img.CornerRadius > 0 ? img.CornerRadius * units : info.slice * 0.75f * units;
+                corner = std::min({corner, at.w * 0.5f, at.h * 0.5f});
+                bool raised = name == "button" || name == "panel";
+                if (raised && !down) {
+                    // A soft shadow under raised shapes, a little below them.
+                    float grow = std::round(std::max(4.0f, 10 * units));
+                    SDL_FRect under{at.x - grow, at.y - grow + std::round(6 * units),
+                                    at.w + 2 * grow, at.h + 2 * grow};
+                    const Art::Texture* s = art_.Sized(
+                        "panel-shadow", 0, static_cast<int>(under.w), static_cast<int>(under.h),
+                        corner, grow, ToArgb({1, 1, 1, img.Tint.a}));
+                    if (s && s->texture) {
+                        ClearMods(s->texture);
+                        SDL_RenderCopyF(renderer_, s->texture, nullptr, &under);
+                    }
+                }
+            }
+            if (const Art::Texture* t = art_.Sized(name, 0, w, h, info.slice > 0 ? corner : -1,
+                                                   -1, BakedTint(img.Tint, shade))) {
+                ClearMods(t->texture);
+                SDL_RenderCopyF(renderer_, t->texture, nullptr, &at);
+            } else if (info.slice > 0) {
+                SetMods(base.texture, img.Tint, shade);
+                DrawSliced(renderer_, base, info.slice, at, corner);
+            } else {
+                SetMods(base.texture, img.Tint, shade);
+                SDL_RenderCopyF(renderer_, base.texture, nullptr, &at);
+            }
         } else {
             const auto& text = *static_cast<const Text*>(c);
             if (text.Value.empty() || text.TextColor.a <= 0) continue;
@@ -131,9 +155,12 @@ void Renderer::DrawUi(World& world) {
             Align align = text.Align == TextAlign::Left    ? Align::Left
                           : text.Align == TextAlign::Right ? Align::Right
                                                            : Align::Center;
+            const Color& col = text.TextColor;
+            SDL_Color colour{ToByte(col.r * shade), ToByte(col.g * shade), ToByte(col.b * shade),
+                             ToByte(col.a)};
             const TextCache::Laid* laid =
                 text_.Layout(text.Value, px, text.Bold, static_cast<int>(dst.w),
-                             static_cast<int>(dst.h), align);
+                             static_cast<int>(dst.h), align, colour);
             if (!laid) continue;
             float x = align == Align::Left    ? dst.x
                       : align == Align::Right ? dst.x + dst.w - laid->width
@@ -141,17 +168,18 @@ void Renderer::DrawUi(World& world) {
             float y = dst.y + (dst.h - laid->height) * 0.5f;
             SDL_FRect to{std::round(x), std::round(y), static_cast<float>(laid->width),
                          static_cast<float>(laid->height)};
-            const Color& col = text.TextColor;
             float luminance = 0.2126f * col.r + 0.7152f * col.g + 0.0722f * col.b;
             if (luminance > 0.6f) {
                 // Light text gets a soft drop shadow, so it reads over the town.
-                SDL_FRect shadow = to;
-                shadow.y += std::max(1.0f, std::round(laid->pixelSize * 0.06f));
-                SDL_SetTextureColorMod(laid->texture, 0, 0, 0);
-                SDL_SetTextureAlphaMod(laid->texture, ToByte(col.a * 0.35f));
-                SDL_RenderCopyF(renderer_, laid->texture, nullptr, &shadow);
+                const TextCache::Laid* shadow =
+                    text_.Layout(text.Value, px, text.Bold, static_cast<int>(dst.w),
+                                 static_cast<int>(dst.h), align, {0, 0, 0, ToByte(col.a * 0.35f)});
+                if (shadow) {
+                    SDL_FRect under = to;
+                    under.y += std::max(1.0f, std::round(laid->pixelSize * 0.06f));
+                    SDL_RenderCopyF(renderer_, shadow->texture, nullptr, &under);
+                }
             }
-            SetMods(laid->texture, col, shade);
             SDL_RenderCopyF(renderer_, laid->texture, nullptr, &to);
         }
     }

@@ -17,15 +17,9 @@ constexpr Vec3 kShadowDir{0.38f, 0, 0.28f};
 // Towards the light, on the ground plane: walls facing it are lit, the others shaded.
 const Vec3 kLightDir = Vec3{-0.6f, 0, -0.8f}.Normalized();
 
-const Color kAsphalt{0.29f, 0.30f, 0.33f, 1};
-const Color kSidewalk{0.80f, 0.79f, 0.76f, 1};
-const Color kCurb{0.93f, 0.92f, 0.89f, 1};
-const Color kMarking{0.97f, 0.97f, 0.95f, 1};
 const Color kGlass{0.56f, 0.73f, 0.87f, 1};
 const Color kTrunk{0.47f, 0.33f, 0.22f, 1};
 const Color kPole{0.36f, 0.38f, 0.43f, 1};
-
-Color Times(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 float WallShade(const Vec3& normal) { return 0.68f + 0.3f * std::max(0.0f, Dot(normal, kLightDir)); }
 
@@ -51,136 +45,73 @@ int GroundHull(Vec3* points, int count, Vec3* hull) {
 
 }  // namespace
 
-void Renderer::DrawRoad(const SpriteRenderer& sprite, const PictureInfo&, bool crossing) {
-    const Object& o = sprite.GetObject();
-    const Vec3 ax = FlatAxis(o.Right(), kVecRight), az = FlatAxis(o.Forward(), kVecForward);
-    const Vec3 scale = o.LocalScale();
-    const float width = sprite.Size.x * std::fabs(scale.x);
-    const float length = sprite.Size.y * std::fabs(scale.z);
-    if (width <= 0 || length <= 0) return;
-    const Vec3 center = o.Position() + Vec3{0, 0.005f * (1 + sprite.Order % 8), 0};
-    const float hw = width * 0.5f, hl = length * 0.5f;
-    const float side = std::min(1.0f, width * 0.15f);
-    const float curb = std::min(0.12f, width * 0.02f);
-
-    // A rectangle of the road in its own units (x across, z along); long ones are cut into
-    // pieces, so that what lies behind the camera or beyond the far plane costs nothing.
-    auto rect = [&](float x0, float z0, float x1, float z1, const Color& c) {
-        SDL_Color colour = ToColor(Times(c, sprite.Tint));
-        constexpr float kPiece = 16;
-        int pieces = std::max(1, static_cast<int>(std::ceil((z1 - z0) / kPiece)));
-        for (int i = 0; i < pieces; ++i) {
-            float za = z0 + (z1 - z0) * i / pieces, zb = z0 + (z1 - z0) * (i + 1) / pieces;
-            Vec3 a = center + ax * x0 + az * za, b = center + ax * x1 + az * za;
-            Vec3 c2 = center + ax * x1 + az * zb, d = center + ax * x0 + az * zb;
-            float nearest = std::min({view_.ToCamera(a).z, view_.ToCamera(b).z,
-                                      view_.ToCamera(c2).z, view_.ToCamera(d).z});
-            float farthest = std::max({view_.ToCamera(a).z, view_.ToCamera(b).z,
-                                       view_.ToCamera(c2).z, view_.ToCamera(d).z});
-            if (farthest < view_.nearPlane || nearest > view_.farPlane) continue;
-            DrawWorldQuad(a, b, c2, d, colour);
-        }
+void Renderer::AddShadows() {
+    auto soft = [this](const Vec3& at, const Vec3& ax, const Vec3& az, Vec2 size, float radius,
+                       float softness, float strength) {
+        FlatPicture p;
+        p.kind = FlatPicture::Kind::Shadow;
+        p.center = at;
+        p.axisX = ax;
+        p.axisZ = az;
+        p.size = size;
+        p.radius = radius;
+        p.softness = softness;
+        p.colour = static_cast<uint32_t>(ToByte(strength)) << 24;
+        flatPictures_.push_back(p);
     };
-
-    if (!crossing) {
-        rect(-hw + side, -hl, hw - side, hl, kAsphalt);
-        rect(-hw, -hl, -hw + side, hl, kSidewalk);
-        rect(hw - side, -hl, hw, hl, kSidewalk);
-        rect(-hw + side - curb, -hl, -hw + side, hl, kCurb);
-        rect(hw - side, -hl, hw - side + curb, hl, kCurb);
-        // Dashes: one a repeat of the texture along the road; an unset tiling on a long road
-        // gets a dash every three units.
-        float repeats = sprite.Tiling.y;
-        if (repeats == 1 && length > 6) repeats = std::round(length / 3);
-        repeats = std::max(repeats, 1.0f);
-        const float dash = std::min(0.15f, width * 0.03f) * 0.5f;
-        float s0 = sprite.TextureOffset.y, s1 = s0 + repeats;
-        for (int k = static_cast<int>(std::floor(s0)); k < static_cast<int>(std::ceil(s1)); ++k) {
-            float a = std::max(s0, k + 0.25f), b = std::min(s1, k + 0.75f);
-            if (b <= a) continue;
-            float za = ((a - s0) / repeats - 0.5f) * length, zb = ((b - s0) / repeats - 0.5f) * length;
-            rect(-dash, za, dash, zb, kMarking);
-        }
-        return;
-    }
-
-    rect(-hw, -hl, hw, hl, kAsphalt);
-    const float cornerX = std::min(side, hw), cornerZ = std::min(side, hl);
-    for (float sx : {-1.0f, 1.0f}) {
-        for (float sz : {-1.0f, 1.0f}) {
-            float x0 = sx < 0 ? -hw : hw - cornerX, z0 = sz < 0 ? -hl : hl - cornerZ;
-            rect(x0, z0, x0 + cornerX, z0 + cornerZ, kSidewalk);
-        }
-    }
-    // A zebra crossing inside each edge: stripes along the road that meets it.
-    const float stripe = 0.45f, band = std::min(1.4f, std::min(hw, hl) * 0.4f), inset = 0.2f;
-    for (float x = -hw + side + stripe * 0.5f; x + stripe <= hw - side; x += stripe * 2) {
-        rect(x, hl - inset - band, x + stripe, hl - inset, kMarking);
-        rect(x, -hl + inset, x + stripe, -hl + inset + band, kMarking);
-    }
-    for (float z = -hl + side + stripe * 0.5f; z + stripe <= hl - side; z += stripe * 2) {
-        rect(hw - inset - band, z, hw - inset, z + stripe, kMarking);
-        rect(-hw + inset, z, -hw + inset + band, z + stripe, kMarking);
-    }
-}
-
-void Renderer::DrawShadows() {
-    const Art::Texture& soft = art_.Get("shadow");
     for (const SpriteRenderer* sprite : shadowed_) {
         const Object& o = sprite->GetObject();
         const PictureInfo& info = DescribePicture(sprite->Sprite);
         Vec3 scale = o.LocalScale();
-        float halfX = sprite->Size.x * std::fabs(scale.x) * 0.5f;
-        float halfZ = sprite->Size.y * std::fabs(scale.z) * 0.5f;
-        Vec3 at = o.Position() + kShadowDir * (info.lift * 1.5f + 0.15f) + Vec3{0, 0.02f, 0};
-        SDL_Color colour{255, 255, 255, ToByte(sprite->Tint.a)};
-        DrawPlane(soft.texture, at, FlatAxis(o.Right(), kVecRight),
-                  FlatAxis(o.Forward(), kVecForward), halfX * 1.45f, halfZ * 1.25f, {1, 1}, {},
-                  colour);
+        Vec2 size{sprite->Size.x * std::fabs(scale.x), sprite->Size.y * std::fabs(scale.z)};
+        Vec3 at = o.Position() + kShadowDir * (info.lift * 1.5f + 0.1f);
+        soft(at, FlatAxis(o.Right(), kVecRight), FlatAxis(o.Forward(), kVecForward),
+             {size.x * 1.1f, size.y * 1.02f}, std::min(size.x, size.y) * 0.4f,
+             std::min(size.x, size.y) * 0.45f, 0.42f * sprite->Tint.a);
     }
     for (const Block* block : blocks_) {
         const Object& o = block->GetObject();
-        Vec3 scale = o.LocalScale();
+        const Vec3 scale = o.LocalScale();
         const float height = block->Height * std::fabs(scale.y);
-        const Vec3 ax = FlatAxis(o.Right(), kVecRight) * (block->Size.x * std::fabs(scale.x) * 0.5f);
-        const Vec3 az = FlatAxis(o.Forward(), kVecForward) * (block->Size.y * std::fabs(scale.z) * 0.5f);
-        const Vec3 base = o.Position() + Vec3{0, 0.02f, 0};
+        const Vec3 right = FlatAxis(o.Right(), kVecRight), forward = FlatAxis(o.Forward(), kVecForward);
+        const Vec2 size{block->Size.x * std::fabs(scale.x), block->Size.y * std::fabs(scale.z)};
+        const Vec3 base = o.Position();
         switch (block->Kind) {
             case BlockKind::Building:
             case BlockKind::Bench:
             case BlockKind::Hedge: {
+                // The footprint and the roof cast along the light, as one convex outline.
+                const Vec3 ax = right * (size.x * 0.5f), az = forward * (size.y * 0.5f);
                 Vec3 points[8];
-                Vec3 corners[4] = {base - ax - az, base + ax - az, base + ax + az, base - ax + az};
+                Vec3 corners[4] = {-ax - az, ax - az, ax + az, -ax + az};
                 for (int i = 0; i < 4; ++i) {
                     points[i] = corners[i];
                     points[i + 4] = corners[i] + kShadowDir * height;
                 }
                 Vec3 hull[9];
                 int n = GroundHull(points, 8, hull);
-                ClipVertex q[8];
-                for (int i = 0; i < n && i < 8; ++i) {
-                    q[i].p = view_.ToCamera(hull[i]);
-                    q[i].r = q[i].g = q[i].b = 0;
-                    q[i].a = 0.2f;
-                }
-                DrawPolygon(q, std::min(n, 8));
+                FlatPicture p;
+                p.kind = FlatPicture::Kind::Polygon;
+                p.center = base;
+                for (int i = 0; i < n && i < 8; ++i) p.corners[static_cast<size_t>(i)] = {hull[i].x, hull[i].z};
+                p.cornerCount = std::min(n, 8);
+                p.colour = 0x33000000u;
+                flatPictures_.push_back(p);
                 break;
             }
             case BlockKind::Tree: {
-                float r = block->Size.x * std::fabs(scale.x) * 0.5f;
-                Vec3 at = base + kShadowDir * (height * 0.55f);
-                DrawPlane(soft.texture, at, kVecRight, kVecForward, r * 1.25f, r * 1.1f, {1, 1}, {},
-                          {255, 255, 255, 230});
+                float d = size.x;
+                soft(base + kShadowDir * (height * 0.55f), kVecRight, kVecForward,
+                     {d * 1.05f, d * 0.95f}, d * 0.5f, d * 0.35f, 0.38f);
                 break;
             }
             case BlockKind::Lamp:
-                DrawPlane(soft.texture, base + kShadowDir * 0.3f, kVecRight, kVecForward, 0.35f,
-                          0.35f, {1, 1}, {}, {255, 255, 255, 200});
+                soft(base + kShadowDir * 0.4f, kVecRight, kVecForward, {0.5f, 0.5f}, 0.25f, 0.3f,
+                     0.3f);
                 break;
             case BlockKind::Car:
-                DrawPlane(soft.texture, base + kShadowDir * 0.5f, FlatAxis(o.Right(), kVecRight),
-                          FlatAxis(o.Forward(), kVecForward), ax.Magnitude() * 1.45f,
-                          az.Magnitude() * 1.25f, {1, 1}, {}, {255, 255, 255, 255});
+                soft(base + kShadowDir * 0.5f, right, forward, {size.x * 1.1f, size.y * 1.02f},
+                     std::min(size.x, size.y) * 0.4f, std::min(size.x, size.y) * 0.45f, 0.42f);
                 break;
         }
     }
@@ -286,16 +217,21 @@ void Renderer::DrawBuilding(const Block& block, const Color& walls, const Color&
         DrawWorldLine(b, b + up, edge, edgeColour);
     }
     if (view_.position.y > base.y + height) {
-        DrawWorldQuad(corners[0] + up, corners[1] + up, corners[2] + up, corners[3] + up,
-                      ToColor(roof));
+        Vec3 top[4] = {corners[0] + up, corners[1] + up, corners[2] + up, corners[3] + up};
         if (windows) {
-            // A parapet: the roof's middle sits a little lower and darker.
+            // A parapet round a roof that sits a little lower and darker: the middle, then
+            // the rim in four strips.
             float inset = std::min(0.4f, std::min(ax.Magnitude(), az.Magnitude()) * 0.2f);
             Vec3 ix = right * inset, iz = forward * inset;
-            Vec3 lift = up + Vec3{0, 0.01f, 0};
-            DrawWorldQuad(corners[0] + lift + ix + iz, corners[1] + lift - ix + iz,
-                          corners[2] + lift - ix - iz, corners[3] + lift + ix - iz,
-                          ShadeColor(roof, 0.88f));
+            Vec3 inner[4] = {top[0] + ix + iz, top[1] - ix + iz, top[2] - ix - iz, top[3] + ix - iz};
+            DrawWorldQuad(inner[0], inner[1], inner[2], inner[3], ShadeColor(roof, 0.88f));
+            SDL_Color rim = ToColor(roof);
+            for (int f = 0; f < 4; ++f) {
+                int g = (f + 1) % 4;
+                DrawWorldQuad(top[f], top[g], inner[g], inner[f], rim);
+            }
+        } else {
+            DrawWorldQuad(top[0], top[1], top[2], top[3], ToColor(roof));
         }
         for (int f = 0; f < 4; ++f) {
             DrawWorldLine(corners[f] + up, corners[(f + 1) % 4] + up, edge, edgeColour);
@@ -315,7 +251,8 @@ void Renderer::DrawTree(const Block& block) {
         DrawWorldLine(base, crown, std::max(1.5f, 0.28f * view_.PixelsPerUnit(c.z)),
                       ToColor(kTrunk));
     }
-    DrawBillboard(art_.Get("tree-crown"), crown, diameter, ToColor(block.BlockColor));
+    static const std::string kCrown = "tree-crown";
+    DrawBillboard(art_.Get(kCrown), crown, diameter, ToColor(block.BlockColor), 0, &kCrown);
 }
 
 void Renderer::DrawLamp(const Block& block) {
@@ -325,7 +262,8 @@ void Renderer::DrawLamp(const Block& block) {
     Vec3 c = view_.ToCamera(base);
     if (c.z <= view_.nearPlane) return;
     DrawWorldLine(base, top, std::max(1.2f, 0.12f * view_.PixelsPerUnit(c.z)), ToColor(kPole));
-    DrawBillboard(art_.Get("lamp"), top, 0.9f, ToColor(block.BlockColor));
+    static const std::string kHead = "lamp";
+    DrawBillboard(art_.Get(kHead), top, 0.9f, ToColor(block.BlockColor), 0, &kHead);
 }
 
 void Renderer::DrawParkedCar(const Block& block) {

@@ -1,0 +1,30 @@
+#include "gameflow/Money.h"
+
+#include <limits>
+
+namespace taxi {
+
+int32_t SaturatingAdd(int32_t a, int32_t b) {
+    const int64_t sum = static_cast<int64_t>(a) + static_cast<int64_t>(b);
+    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(sum);
+}
+
+int32_t DoubleMoney(int32_t saved) {
+    return SaturatingAdd(saved, saved);
+}
+
+int32_t NextLevelNumber(int32_t saved) {
+    return SaturatingAdd(saved, 1);
+}
+
+std::string MoneyText(int32_t money) {
+    return "$" + std::to_string(money);
+}
+
+std::string LevelCompleteTitle(int32_t savedLevel) {
+    return "LEVEL " + std::to_string(NextLevelNumber(savedLevel)) + " COMPLETE";
+}
+
+}  // namespace taxi

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace taxi {
+
+class TypeRegistry;
+
+// Adds the passenger zones (PickUpPoint, DropPoint).
+void RegisterPassengerTypes(TypeRegistry& registry);
+
+}  // namespace taxi

@@ -1,0 +1,138 @@
+#pragma once
+
+// The test game scene (tests/gameflow/scenes/game.json, scene 1 of its list) loaded into a
+// world with a store of its own. Loading runs the loaded hooks; the start-up runs in the
+// first frame, so a test may change the store or the scene in between.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/GameTypes.h"
+#include "engine/Descriptor.h"
+#include "engine/Log.h"
+#include "engine/Object.h"
+#include "engine/Prefs.h"
+#include "engine/SceneFile.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+#include "gameflow/GameManager.h"
+
+namespace taxi::testing {
+
+inline const std::filesystem::path kGameScenes = TAXI_TEST_DIR "/gameflow/scenes";
+
+inline const TypeRegistry& AllGameTypes() {
+    static const TypeRegistry types = [] {
+        TypeRegistry r;
+        RegisterGameTypes(r);
+        return r;
+    }();
+    return types;
+}
+
+// Keeps every event with the frame it came in.
+class EventLog : public EventSink {
+public:
+    struct Event {
+        std::string name;
+        Json fields;
+        long frame;
+    };
+    explicit EventLog(const World& world) : world_(world) {}
+    void Emit(std::string_view event, Json fields) override {
+        events.push_back({std::string(event), std::move(fields), world_.FrameCount()});
+    }
+    std::vector<Event> Named(std::string_view name) const {
+        std::vector<Event> out;
+        for (const Event& e : events) {
+            if (e.name == name) out.push_back(e);
+        }
+        return out;
+    }
+    // The "text" field of every log or error line.
+    std::vector<std::string> Lines(std::string_view name) const {
+        std::vector<std::string> out;
+        for (const Event& e : Named(name)) out.push_back(e.fields["text"].get<std::string>());
+        return out;
+    }
+    std::vector<Event> events;
+
+private:
+    const World& world_;
+};
+
+class GameScene {
+public:
+    static constexpr double kFrame = 1.0 / 60.0;
+
+    GameScene() : world(AllGameTypes()), log(world) {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
+        for (char& ch : name) {
+            if (ch == '/') ch = '-';
+        }
+        folder_ = std::filesystem::temp_directory_path() / ("game-scene-" + name);
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        store = Prefs::Open(folder_ / "prefs.db");
+        world.SetStore(store.get());
+        world.SetTrace(&log);
+        auto scenes = std::make_shared<SceneList>();
+        std::string error;
+        EXPECT_TRUE(SceneList::Load(kGameScenes / "scenes.json", *scenes, error)) << error;
+        world.SetSceneList(scenes);
+    }
+    ~GameScene() {
+        world.SetTrace(nullptr);
+        world.SetStore(nullptr);
+        store.reset();
+        std::filesystem::remove_all(folder_);
+    }
+
+    // Loads the game scene; its start-up runs in the next frame.
+    void Load() { ASSERT_TRUE(world.LoadSceneNow(GameManager::kGameScene)); }
+    // Loads the game scene and runs its first frame.
+    void Start() {
+        Load();
+        Frame();
+    }
+    void Frame() { world.Frame(kFrame, {}); }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) Frame();
+    }
+
+    GameManager& Game() const {
+        GameManager* game = GameManager::In(world);
+        EXPECT_NE(game, nullptr);
+        return *game;
+    }
+    Object* At(std::string_view path) const {
+        Object* o = world.Find(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o;
+    }
+    std::string TextAt(std::string_view path) const {
+        return At(path)->GetComponent<Text>()->Value;
+    }
+    // Runs an operation as a control or a script line would: through the descriptor.
+    void Call(std::string_view operation, int argument = 0) {
+        const OpInfo* op = GameManager::Descriptor().FindOp(operation);
+        ASSERT_NE(op, nullptr) << operation;
+        op->call(Game(), argument);
+    }
+    // A tap on a control of the scene, as the player's release over it would fire it.
+    void Click(std::string_view path) { At(path)->GetComponent<Button>()->Click(); }
+
+    World world;
+    EventLog log;
+    std::unique_ptr<Prefs> store;
+
+private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace taxi::testing

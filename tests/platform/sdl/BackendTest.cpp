@@ -1,0 +1,302 @@
+// The window backend on SDL's invisible drivers (SDL_VIDEODRIVER=offscreen,
+// SDL_AUDIODRIVER=dummy, as the tests run): events are pushed as a window system would.
+
+#include "platform/sdl/SdlBackend.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "TestPng.h"
+#include "engine/Descriptor.h"
+#include "engine/Media.h"
+#include "engine/SceneFile.h"
+#include "engine/World.h"
+
+namespace taxi::sdl {
+namespace {
+
+class Sink : public EventSink {
+public:
+    void Emit(std::string_view event, Json fields) override {
+        fields["ev"] = event;
+        events.push_back(std::move(fields));
+    }
+    std::vector<Json> events;
+};
+
+WindowOptions Window(int width, int height, long frames = 0) {
+    WindowOptions o;
+    o.width = width;
+    o.height = height;
+    o.frames = frames;
+    return o;
+}
+
+class BackendTest : public ::testing::Test {
+protected:
+    BackendTest() { RegisterEngineTypes(types_); }
+
+    void SetUp() override {
+        const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+        if (!driver || std::string(driver) != "offscreen") {
+            GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
+        }
+        world_ = std::make_unique<World>(types_);
+        world_->SetTrace(&sink_);
+    }
+    void TearDown() override {
+        backend_.reset();
+        world_.reset();
+    }
+    SdlBackend& Open(WindowOptions options = {}) {
+        options.sizeChosen = true;
+        options.renderer = "software";
+        std::string error;
+        int status = 0;
+        backend_ = SdlBackend::Open(options, error, status);
+        EXPECT_NE(backend_, nullptr) << error;
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // what opening the window said
+        return *backend_;
+    }
+    void Push(Uint32 type, Uint8 windowEvent = 0) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_WINDOWEVENT) {
+            e.window.event = windowEvent;
+            e.window.windowID = SDL_GetWindowID(backend_->Window());
+        }
+        SDL_PushEvent(&e);
+    }
+    void PushMouse(Uint32 type, int x, int y, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.which = which;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.windowID = SDL_GetWindowID(backend_->Window());
+        SDL_PushEvent(&e);
+    }
+    bool Next(double& dt, PointerSample& pointer) {
+        bool more = backend_->NextFrame(*world_, dt, pointer);
+        if (more) world_->Frame(dt, pointer);
+        return more;
+    }
+
+    TypeRegistry types_;
+    Sink sink_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<SdlBackend> backend_;
+};
+
+TEST_F(BackendTest, AQuickClickIsAPressOneFrameAndAReleaseTheNext) {
+    Open(Window(360, 640));
+    PushMouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+    PushMouse(SDL_MOUSEBUTTONUP, 100, 200);
+    double dt = 0;
+    PointerSample p;
+    ASSERT_TRUE(Next(dt, p));
+    EXPECT_TRUE(p.down);
+    EXPECT_TRUE(world_->Pointer().pressed);
+    EXPECT_FLOAT_EQ(p.position.x, 100);
+    EXPECT_FLOAT_EQ(p.position.y, 200);
+    ASSERT_TRUE(Next(dt, p));
+    EXPECT_FALSE(p.down);
+    EXPECT_TRUE(world_->Pointer().released);
+    EXPECT_EQ(world_->ScreenSize().x, 360);
+    EXPECT_EQ(world_->ScreenSize().y, 640);
+}
+
+TEST_F(BackendTest, PointerPositionsAreMappedIntoTheLetterboxedView) {
+    Open(Window(360, 640));
+    // Twice as wide as the view's shape allows: bars of 160 on each side, scale 1.
+    SDL_SetWindowSize(backend_->Window(), 680, 640);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(backend_->Window(), &w, &h);
+    ASSERT_EQ(w, 680);
+    Letterbox box = backend_->WindowBox();
+    EXPECT_FLOAT_EQ(box.x, 160);
+    PushMouse(SDL_MOUSEBUTTONDOWN, 160 + 90, 320);
+    double dt = 0;
+    PointerSample p;
+    ASSERT_TRUE(Next(dt, p));
+    EXPECT_NEAR(p.position.x, 90, 1e-3f);
+    EXPECT_NEAR(p.position.y, 320, 1e-3f);
+    // Fingers come in fractions of the window.
+    PushMouse(SDL_MOUSEBUTTONUP, 250, 320);
+    ASSERT_TRUE(Next(dt, p));
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 5;
+    finger.tfinger.x = 0.5f;
+    finger.tfinger.y = 0.25f;
+    SDL_PushEvent(&finger);
+    ASSERT_TRUE(Next(dt, p));
+    EXPECT_TRUE(p.down);
+    EXPECT_NEAR(p.position.x, 180, 1e-2f);
+    EXPECT_NEAR(p.position.y, 160, 1e-2f);
+    // A second finger is not the pointer; the first one's lifting is.
+    finger.tfinger.fingerId = 6;
+    SDL_PushEvent(&finger);
+    finger.type = SDL_FINGERUP;
+    SDL_PushEvent(&finger);
+    ASSERT_TRUE(Next(dt, p));
+    EXPECT_TRUE(p.down);
+    finger.tfinger.fingerId = 5;
+    SDL_PushEvent(&finger);
+    ASSERT_TRUE(Next(dt, p));
+    EXPECT_FALSE(p.down);
+}
+
+TEST_F(BackendTest, MouseEventsMadeFromTouchesAreNotCountedTwice) {
+    Open(Window(360, 640));
+    PushMouse(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_TOUCH_MOUSEID);
+    double dt = 0;
+    PointerSample p;
+    ASSERT_TRUE(Next(dt, p));
+    EXPECT_FALSE(p.down);
+}
+
+TEST_F(BackendTest, AwayFromTheWindowNoFramesRunAndNoTimeJumps) {
+    Open(Window(360, 640));
+    double dt = 0;
+    PointerSample p;
+    ASSERT_TRUE(Next(dt, p));
+    EXPECT_NEAR(dt, 1.0 / 60, 1e-9);  // the first frame has nothing to measure from
+    ASSERT_TRUE(Next(dt, p));
+    double before = world_->Time();
+
+    Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST);
+    std::thread back([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
+    });
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Next(dt, p));
+    auto waited = std::chrono::steady_clock::now() - start;
+    back.join();
+    EXPECT_GE(waited, std::chrono::milliseconds(300));  // no frame while away
+    EXPECT_NEAR(dt, 1.0 / 60, 1e-9);                      // and none of that time counts
+    EXPECT_NEAR(world_->Time() - before, 1.0 / 60, 1e-6);
+
+    // Minimised and back between two frames: the time away does not count either.
+    Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_MINIMIZED);
+    Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESTORED);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(Next(dt, p));
+    EXPECT_NEAR(dt, 1.0 / 60, 1e-9);
+}
+
+TEST_F(BackendTest, APointerHeldAsTheWindowGoesAwayIsLetGo) {
+    Open(Window(360, 640));
+    PushMouse(SDL_MOUSEBUTTONDOWN, 10, 10);
+    double dt = 0;
+    PointerSample p;
+    ASSERT_TRUE(Next(dt, p));
+    ASSERT_TRUE(p.down);
+    Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_HIDDEN);
+    Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN);
+    ASSERT_TRUE(Next(dt, p));
+    EXPECT_FALSE(p.down);
+}
+
+TEST_F(BackendTest, ClosingTheWindowOrRunningOutOfFramesEndsTheGame) {
+    Open(Window(360, 640));
+    double dt = 0;
+    PointerSample p;
+    ASSERT_TRUE(Next(dt, p));
+    Push(SDL_QUIT);
+    EXPECT_FALSE(Next(dt, p));
+
+    backend_.reset();
+    Open(Window(360, 640, 3));
+    int frames = 0;
+    while (Next(dt, p)) ++frames;
+    EXPECT_EQ(frames, 3);
+}
+
+TEST_F(BackendTest, FramesWaitForTheTargetFrameRate) {
+    Open(Window(360, 640));
+    world_->SetTargetFrameRate(20);
+    double dt = 0;
+    PointerSample p;
+    ASSERT_TRUE(Next(dt, p));
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Next(dt, p));
+        EXPECT_GE(dt, 0.045);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(140));
+}
+
+TEST_F(BackendTest, TheScreenshotIsTheFrameAfterTheLastOne) {
+    std::random_device seed;
+    auto file = std::filesystem::temp_directory_path() /
+                ("taxi-shot-" + std::to_string(seed()) + ".png");
+    WindowOptions options = Window(90, 160, 2);
+    options.screenshot = file;
+    Open(options);
+    std::string error;
+    ASSERT_TRUE(LoadSceneJson(*world_, Json::parse(R"({ "objects": [ { "name": "Back",
+        "components": [ { "type": "UiRect", "AnchorMin": [0, 0], "AnchorMax": [1, 0.5],
+        "Size": [0, 0] }, { "type": "Image", "Tint": [1, 0, 0, 1] } ] } ] })"),
+                              "test", error))
+        << error;
+    double dt = 0;
+    PointerSample p;
+    int frames = 0;
+    while (Next(dt, p)) {
+        backend_->Present(*world_);
+        ++frames;
+        EXPECT_EQ(std::filesystem::exists(file), frames >= 2);
+    }
+    test::Picture shot;
+    ASSERT_TRUE(test::ReadPng(file.string(), shot));
+    EXPECT_EQ(shot.width, 90);
+    EXPECT_EQ(shot.height, 160);
+    EXPECT_EQ(shot.At(45, 20), 0xff0000u);   // the red top half
+    EXPECT_NE(shot.At(45, 140), 0xff0000u);  // not the rest
+    std::filesystem::remove(file);
+
+    // The first frame shown is reported with what it took to get there.
+    bool reported = false;
+    for (const Json& e : sink_.events) {
+        if (e["ev"] == "window") {
+            reported = true;
+            EXPECT_EQ(e["renderer"], "software");
+            EXPECT_GT(e["startup_ms"].get<double>(), 0);
+        }
+    }
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(BackendTest, WithoutAFrameCountTheScreenshotIsTakenAsTheGameEnds) {
+    std::random_device seed;
+    auto file = std::filesystem::temp_directory_path() /
+                ("taxi-last-" + std::to_string(seed()) + ".png");
+    WindowOptions options = Window(90, 160);
+    options.screenshot = file;
+    Open(options);
+    double dt = 0;
+    PointerSample p;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Next(dt, p));
+        backend_->Present(*world_);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+    Push(SDL_QUIT);
+    EXPECT_FALSE(Next(dt, p));
+    test::Picture shot;
+    ASSERT_TRUE(test::ReadPng(file.string(), shot));
+    EXPECT_EQ(shot.width, 90);
+    std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace taxi::sdl

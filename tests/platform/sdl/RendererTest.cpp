@@ -1,0 +1,258 @@
+// The renderer drawing small scenes into memory with SDL's software renderer: pixels are
+// checked where the camera puts things.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/Json.h"
+#include "engine/Media.h"
+#include "engine/Object.h"
+#include "engine/SceneFile.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+#include "platform/sdl/Art.h"
+#include "platform/sdl/FlatLayer.h"
+#include "platform/sdl/Renderer.h"
+#include "platform/sdl/Text.h"
+
+namespace taxi::sdl {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb Unpack(uint32_t p) {
+    return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+            static_cast<int>(p & 0xff)};
+}
+
+bool Near(Rgb a, uint32_t b, int tolerance = 6) {
+    Rgb c = Unpack(b);
+    return std::abs(a.r - c.r) <= tolerance && std::abs(a.g - c.g) <= tolerance &&
+           std::abs(a.b - c.b) <= tolerance;
+}
+
+int Brightness(Rgb c) { return c.r + c.g + c.b; }
+
+// A camera 20 up looking straight down at a 200 x 200 view, 90 degrees: 40 x 40 units of
+// ground, 5 pixels a unit, +z up the screen.
+const char* kCamera = R"({ "name": "Camera", "position": [0, 20, 0], "rotation": [90, 0, 0],
+    "components": [ { "type": "Camera", "FieldOfView": 90, "Background": [0, 0, 0] } ] })";
+
+class RendererTest : public ::testing::Test {
+protected:
+    RendererTest() { RegisterEngineTypes(types_); }
+
+    void SetUp() override {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(surface_, nullptr);
+        sdl_ = SDL_CreateSoftwareRenderer(surface_);
+        ASSERT_NE(sdl_, nullptr);
+        art_ = std::make_unique<Art>(sdl_, false);
+        text_ = std::make_unique<TextCache>(
+            sdl_, std::vector<std::filesystem::path>{"/usr/share/fonts/truetype/dejavu"});
+        renderer_ = std::make_unique<Renderer>(sdl_, *art_, *text_);
+        world_ = std::make_unique<World>(types_);
+    }
+    void TearDown() override {
+        renderer_.reset();
+        text_.reset();
+        art_.reset();
+        world_.reset();
+        if (sdl_) SDL_DestroyRenderer(sdl_);
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+
+    void Load(const std::string& objects) {
+        std::string error;
+        ASSERT_TRUE(LoadSceneJson(*world_, Json::parse("{\"objects\": [" + objects + "]}"),
+                                  "test", error))
+            << error;
+    }
+    // One frame of the world and its drawing; the view fills the surface unless told.
+    void Frame(PointerSample pointer = {}, Vec2 view = {kWidth, kHeight}) {
+        world_->SetScreenSize(view);
+        world_->Frame(1.0 / 60, pointer);
+        renderer_->Draw(*world_, FitView(view, {kWidth, kHeight}), world_->DeltaTime());
+        SDL_RenderFlush(sdl_);
+    }
+    uint32_t At(int x, int y) const {
+        return static_cast<const uint32_t*>(surface_->pixels)[y * (surface_->pitch / 4) + x];
+    }
+
+    static constexpr int kWidth = 200, kHeight = 200;
+    TypeRegistry types_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<Art> art_;
+    std::unique_ptr<TextCache> text_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<World> world_;
+};
+
+TEST_F(RendererTest, TheGroundAndRoadsLieWhereTheCameraSeesThem) {
+    Load(std::string(kCamera) + R"(,
+        { "name": "Ground", "components": [ { "type": "SpriteRenderer", "Sprite": "ground-grass",
+            "Size": [100, 100], "Tiling": [10, 10], "Order": -10 } ] },
+        { "name": "Road", "position": [-10, 0, 0], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "road", "Size": [8, 60] } ] })");
+    Frame();
+    // The road runs up the screen 10 units left of the middle: x from 30 to 70.
+    EXPECT_TRUE(Near(Unpack(kAsphalt), At(60, 100)));
+    EXPECT_TRUE(Near(Unpack(kSidewalk), At(32, 100)));
+    // Grass elsewhere: green above all.
+    Rgb grass = Unpack(At(150, 100));
+    EXPECT_GT(grass.g, grass.r + 40);
+    EXPECT_GT(grass.g, grass.b + 40);
+}
+
+TEST_F(RendererTest, WithoutACameraOnlyTheBackgroundAndScreensShow) {
+    Load(R"({ "name": "Panel", "components": [
+        { "type": "UiRect", "Position": [0, 0], "Size": [100, 100] },
+        { "type": "Image", "Tint": [1, 0, 0, 1] } ] })");
+    // A 200 x 200 view: the canvas is 200 / 720 of the reference layout.
+    Frame();
+    EXPECT_TRUE(Near({255, 0, 0}, At(100, 100), 2));
+    EXPECT_FALSE(Near({255, 0, 0}, At(5, 5), 2));
+}
+
+TEST_F(RendererTest, BuildingsShowTheirRoofAndShadowAndHideWhatIsBehind) {
+    // A house left of the camera: its roof, 14 units below the camera, spreads further out
+    // than its footprint, so its right wall and the shadow beyond it show.
+    Load(std::string(kCamera) + R"(,
+        { "name": "Ground", "components": [ { "type": "SpriteRenderer", "Sprite": "ground-pavement",
+            "Size": [100, 100], "Tiling": [10, 10], "Order": -10 } ] },
+        { "name": "House", "position": [-12, 0, 0], "components": [ { "type": "Block",
+            "Kind": "building", "Size": [10, 10], "Height": 6, "Color": [0.9, 0.8, 0.7],
+            "RoofColor": [0.8, 0.2, 0.2] } ] },
+        { "name": "Hidden", "position": [-12, 0, 0], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "car0", "Size": [2, 4] } ] })");
+    Frame();
+    Rgb roof = Unpack(At(14, 100));
+    EXPECT_GT(roof.r, 150);
+    EXPECT_LT(roof.g, 90);  // the roof, not the yellow car under the building
+    // The shadow falls towards +x and +z: just right of the wall's foot (x = -7 is pixel 65).
+    Rgb shadowed = Unpack(At(72, 100)), open = Unpack(At(72, 160));
+    EXPECT_LT(Brightness(shadowed), Brightness(open) - 60);
+    // Between the roof's edge (pixel 50) and the foot of the wall: the wall's warm paint,
+    // where the grey pavement would be neutral.
+    Rgb wall = Unpack(At(58, 100));
+    EXPECT_GT(wall.r, wall.b + 20);
+    EXPECT_LT(open.r, open.b + 15);
+}
+
+TEST_F(RendererTest, CarsTurnWithTheirObjects) {
+    // A long thin picture: straight, it reaches up and down the screen; turned a quarter, it
+    // reaches left and right.
+    Load(std::string(kCamera) + R"(,
+        { "name": "Bus", "position": [0, 0, 0], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "bus", "Size": [2, 20] } ] })");
+    Frame();
+    auto lit = [this](int x, int y) { return Brightness(Unpack(At(x, y))) > 150; };
+    EXPECT_TRUE(lit(100, 60));
+    EXPECT_FALSE(lit(60, 100));
+    world_->Find("Bus")->SetEulerAngles({0, 90, 0});
+    Frame();
+    EXPECT_FALSE(lit(100, 60));
+    EXPECT_TRUE(lit(60, 100));
+}
+
+TEST_F(RendererTest, ScreensSitInTheLetterboxAndBarsStayDark) {
+    // A portrait view in the square surface: 112 pixels wide in the middle.
+    Load(R"({ "name": "Back", "components": [
+        { "type": "UiRect", "AnchorMin": [0, 0], "AnchorMax": [1, 1], "Size": [0, 0] },
+        { "type": "Image", "Tint": [0, 0, 1, 1] } ] })");
+    Frame({}, {720, 1280});
+    EXPECT_TRUE(Near({0, 0, 255}, At(100, 100), 2));
+    EXPECT_TRUE(Near({0, 0, 255}, At(45, 10), 2));
+    EXPECT_FALSE(Near({0, 0, 255}, At(40, 100), 40));  // the bar left of the view
+    EXPECT_FALSE(Near({0, 0, 255}, At(160, 100), 40));
+}
+
+TEST_F(RendererTest, APressedControlSinksAndDarkens) {
+    Load(R"({ "name": "Target", "components": [ { "type": "SoundSource", "Clip": "click" } ] },
+        { "name": "Play", "components": [
+        { "type": "UiRect", "Position": [0, 0], "Size": [400, 200] },
+        { "type": "Image", "Sprite": "button", "Tint": [0.2, 0.8, 0.3, 1] },
+        { "type": "Button", "Target": { "ref": "Target" }, "ComponentType": "SoundSource",
+          "Operation": "Play" } ] })");
+    Frame();
+    Rgb up = Unpack(At(100, 100));
+    EXPECT_GT(up.g, 150);
+    PointerSample press{true, {100, 100}};
+    Frame(press);
+    ASSERT_NE(world_->PressedControl(), nullptr);
+    Rgb down = Unpack(At(100, 100));
+    EXPECT_LT(down.g, up.g - 15);
+    // Let go elsewhere: the control does not fire, and it is up again.
+    Frame({false, {5, 5}});
+    Frame();
+    EXPECT_TRUE(Near(up, At(100, 100), 2));
+    EXPECT_FALSE(world_->Find("Target")->GetComponent<SoundSource>()->IsPlaying());
+}
+
+TEST_F(RendererTest, TextsAreDrawnInTheirColour) {
+    Load(R"({ "name": "Title", "components": [
+        { "type": "UiRect", "Position": [0, 0], "Size": [700, 400] },
+        { "type": "Text", "Value": "TAXI", "FontSize": 300, "TextColor": [1, 0.8, 0, 1] } ] })");
+    Frame();
+    int coloured = 0;
+    for (int y = 50; y < 150; ++y) {
+        for (int x = 10; x < 190; ++x) coloured += Near({255, 204, 0}, At(x, y), 12);
+    }
+    EXPECT_GT(coloured, 500);
+    world_->Find("Title")->GetComponent<Text>()->SetText("");
+    Frame();
+    EXPECT_FALSE(Near({255, 204, 0}, At(100, 100), 12));
+}
+
+TEST_F(RendererTest, SkidMarksFollowTheWheelAndFade) {
+    Load(std::string(kCamera) + R"(,
+        { "name": "Ground", "components": [ { "type": "SpriteRenderer", "Sprite": "ground-pavement",
+            "Size": [100, 100], "Order": -10, "Tint": [1, 1, 1, 1] } ] },
+        { "name": "Wheel", "position": [-10, 0, -10], "components": [
+            { "type": "Trail", "Shown": true, "Width": 1, "Lifetime": 0.5, "Tint": [0, 0, 0, 1] } ] })");
+    Frame();
+    Rgb before = Unpack(At(50, 100));  // on the wheel's way, at x = -10, z = 0
+    Object* wheel = world_->Find("Wheel");
+    for (int i = 1; i <= 20; ++i) {
+        wheel->SetPosition({-10, 0, static_cast<float>(i - 10)});
+        Frame();
+    }
+    EXPECT_LT(Brightness(Unpack(At(50, 100))), Brightness(before) - 100);
+    // Hidden, the trail stops growing and what it left fades out.
+    world_->Find("Wheel")->GetComponent<Trail>()->SetShown(false);
+    for (int i = 0; i < 40; ++i) Frame();
+    EXPECT_NEAR(Brightness(Unpack(At(50, 100))), Brightness(before), 30);
+
+}
+
+TEST_F(RendererTest, ABurstOfCashGoesOffWhenTheEffectPlays) {
+    Load(R"({ "name": "Camera", "position": [0, 8, 0], "rotation": [90, 0, 0],
+            "components": [ { "type": "Camera", "FieldOfView": 90, "Background": [0, 0, 0] } ] },
+        { "name": "Cash", "components": [
+            { "type": "ParticleEffect", "Kind": "cash", "BurstCount": 30, "Lifetime": 2 } ] })");
+    auto cash = [this] {
+        int n = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                Rgb c = Unpack(At(x, y));
+                n += (c.g > c.r + 30 && c.g > c.b + 30) || (c.r > 200 && c.g > 140 && c.b < 90);
+            }
+        }
+        return n;
+    };
+    Frame();
+    EXPECT_EQ(cash(), 0);
+    world_->Find("Cash")->GetComponent<ParticleEffect>()->Play();
+    Frame();
+    Frame();
+    EXPECT_GT(cash(), 50);
+}
+
+}  // namespace
+}  // namespace taxi::sdl

@@ -9,6 +9,7 @@
 
 #include "app/Bake.h"
 #include "app/GameTypes.h"
+#include "app/Play.h"
 #include "app/Sim.h"
 #include "engine/Descriptor.h"
 
@@ -19,7 +20,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: taxi [play] | taxi sim [--content DIR] [--scene N] [--prefs FILE] [--seed N]\n"
+    "usage: taxi [play] [play options: see README.md]\n"
+    "       taxi sim [--content DIR] [--scene N] [--prefs FILE] [--seed N]\n"
     "            [--dt S] [--fixed-dt S] [--frames N | --seconds S] [--input FILE|-]\n"
     "            [--trace FILE] [--offline]\n"
     "       taxi bake SCENE...\n";
@@ -40,8 +42,10 @@ int Sim(const std::vector<std::string>& args, const taxi::TypeRegistry& types) {
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string command = args.empty() ? "play" : args[0];
-    std::vector<std::string> rest(args.empty() ? args.begin() : args.begin() + 1, args.end());
+    // `taxi` alone plays; so does `taxi --window 540x960` and the like.
+    bool playing = args.empty() || args[0].starts_with("--");
+    std::string command = playing ? "play" : args[0];
+    std::vector<std::string> rest(playing ? args.begin() : args.begin() + 1, args.end());
 
     taxi::TypeRegistry types;
     taxi::RegisterGameTypes(types);
@@ -54,11 +58,7 @@ int main(int argc, char** argv) {
         }
         return taxi::BakeScenes({rest.begin(), rest.end()}, types, std::cerr);
     }
-    if (command == "play") {
-        std::cerr << "taxi: the window is not available yet; running the bundled scenes "
-                     "headless instead (taxi sim --seconds 10)\n";
-        return Sim({"--seconds", "10"}, types);
-    }
+    if (command == "play") return taxi::RunPlay(rest, types, std::cerr);
     if (command == "-h" || command == "--help" || command == "help") {
         std::cout << kUsage;
         return 0;

@@ -63,7 +63,8 @@ void BM_AutoplayFiveLevels(benchmark::State& state) {
     }
     state.counters["x_realtime"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
     state.counters["game_s"] = gameSeconds / static_cast<double>(state.iterations());
-    state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["frames"] =
+        static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_AutoplayFiveLevels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -83,7 +84,7 @@ void BM_GameSceneLoad(benchmark::State& state) {
             return;
         }
     }
-    state.counters["objects"] = static_cast<double>(world.Roots().size());
+    state.counters["components"] = static_cast<double>(world.ComponentsInOrder().size());
 }
 BENCHMARK(BM_GameSceneLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iomanip>
 #include <sstream>
 
@@ -11,6 +10,7 @@
 #include "engine/Prefs.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
+#include "gameflow/SavedKeys.h"
 #include "route/CarPath.h"
 #include "route/NodeScript.h"
 #include "route/PlayerController.h"
@@ -27,9 +27,9 @@ constexpr float kLookAhead = 3.2f;
 constexpr float kLookAheadToMoveOff = 3.6f;
 // Frames the way must stay clear before the player moves off again.
 constexpr int kClearFramesToMoveOff = 3;
-// The player looks at the traffic anew every few frames (a twentieth of a second at 60
-// frames a second), and at once when the pointer changes.
-constexpr int kJudgeEveryFrames = 3;
+// The player looks at the traffic anew every few frames (a tenth of a second at 60 frames a
+// second), and at once when the pointer changes.
+constexpr int kJudgeEveryFrames = 6;
 // A person takes a moment before tapping a control of a screen that has just come up.
 constexpr int kScreenPauseFrames = 18;
 // Where the player holds the screen to drive: low in the middle, away from the controls.
@@ -54,14 +54,28 @@ constexpr std::string_view kNext = "Next";
 constexpr std::string_view kPlay = "Play";
 constexpr std::string_view kCloseMessage = "DisableGesturePanel";
 
-Vec2 Flat(const Vec3& v) { return {v.x, v.z}; }
-Vec2 Plus(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-Vec2 Minus(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-Vec2 Times(Vec2 a, float s) { return {a.x * s, a.y * s}; }
-float Dot2(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-float Length2(Vec2 a) { return std::sqrt(Dot2(a, a)); }
+Vec2 Flat(const Vec3& v) {
+    return {v.x, v.z};
+}
+Vec2 Plus(Vec2 a, Vec2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Vec2 Minus(Vec2 a, Vec2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+Vec2 Times(Vec2 a, float s) {
+    return {a.x * s, a.y * s};
+}
+float Dot2(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+float Length2(Vec2 a) {
+    return std::sqrt(Dot2(a, a));
+}
 // The right-hand perpendicular on the ground (x right, z forward).
-Vec2 Across(Vec2 along) { return {along.y, -along.x}; }
+Vec2 Across(Vec2 along) {
+    return {along.y, -along.x};
+}
 Vec2 Unit(Vec2 a, Vec2 fallback = {0, 1}) {
     float n = Length2(a);
     return n > 1e-6f ? Times(a, 1.0f / n) : fallback;
@@ -83,10 +97,6 @@ std::string OneDecimal(double seconds) {
     std::ostringstream out;
     out << std::fixed << std::setprecision(1) << seconds;
     return out.str();
-}
-
-int SavedInt(World& world, std::string_view key) {
-    return world.HasStore() ? world.Store().GetInt(key) : 0;
 }
 
 }  // namespace
@@ -174,7 +184,7 @@ float RouteLine::Project(Vec2 p, size_t& segment, float& lateral) const {
     };
     // The car moves a few points a frame at most: look near where it was first.
     size_t from = segment > 2 ? segment - 2 : 0;
-    size_t to = std::min(last, segment + 64);
+    size_t to = std::min(last, segment + 24);
     if (from > last) from = 0;
     float bestDistance = 1e30f;
     size_t best = 0;
@@ -186,6 +196,22 @@ float RouteLine::Project(Vec2 p, size_t& segment, float& lateral) const {
     segment = best;
     lateral = bestDistance;
     return s;
+}
+
+std::array<float, 4> RouteLine::Bounds(float from, float to) const {
+    Vec2 a, b, direction;
+    At(from, a, direction);
+    At(to, b, direction);
+    std::array<float, 4> box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                             std::max(a.y, b.y)};
+    auto first = std::upper_bound(arc_.begin(), arc_.end(), from);
+    auto last = std::upper_bound(arc_.begin(), arc_.end(), to);
+    for (auto it = first; it != last; ++it) {
+        const Vec2& p = points_[static_cast<size_t>(it - arc_.begin())];
+        box = {std::min(box[0], p.x), std::min(box[1], p.y), std::max(box[2], p.x),
+               std::max(box[3], p.y)};
+    }
+    return box;
 }
 
 void PredictRun(const RunForecast& f, int frames, std::vector<float>& arcs) {
@@ -313,7 +339,7 @@ void Autoplay::Rescan(World& world) {
         } else if (auto* traffic = dynamic_cast<Traffic*>(c)) {
             traffic_.emplace_back(traffic);
         } else if (auto* pooler = dynamic_cast<TrafficPooler*>(c)) {
-            pools_.push_back({Ref<TrafficPooler>(pooler)});
+            pools_.push_back({Ref<TrafficPooler>(pooler), 0, false, {}});
         } else if (auto* body = dynamic_cast<ContactBody*>(c)) {
             const std::string& tag = c->GetObject().Tag();
             if (body->Sensor && (tag == "pick" || tag == "drop")) {
@@ -337,15 +363,15 @@ void Autoplay::Rescan(World& world) {
     routeSegment_ = 0;
     progress_ = 0;
     stops_.clear();
-    lastScreen_.clear();
+    lastScreen_ = Screen::None;
     screenFrames_ = 0;
     clearFrames_ = 0;
     if (player_ && targetLevel_ < 0) {
-        targetLevel_ = std::max(lastLevel_ + 1, SavedInt(world, "LevelNumber") + 1);
+        targetLevel_ = std::max(lastLevel_ + 1, LoadInt(world, keys::kLevelNumber) + 1);
     }
     if (player_ && awaitingNext_) {
         awaitingNext_ = false;
-        if (SavedInt(world, "LevelNumber") >= targetLevel_) finished_ = true;
+        if (LoadInt(world, keys::kLevelNumber) >= targetLevel_) finished_ = true;
     }
 }
 
@@ -393,14 +419,14 @@ void Autoplay::Drive(World& world, PointerSample& pointer) {
 }
 
 bool Autoplay::Screens(World& world, PointerSample& pointer) {
-    std::string screen;
+    Screen screen = Screen::None;
     Button* control = nullptr;
     if ((control = ActiveControl(kRevive))) {
-        screen = "game over";
+        screen = Screen::GameOver;
     } else if ((control = ActiveControl(kNext))) {
-        screen = "level complete";
+        screen = Screen::LevelComplete;
     } else if ((control = ActiveControl(kPlay))) {
-        screen = "main menu";
+        screen = Screen::MainMenu;
     }
     if (screen != lastScreen_) {
         lastScreen_ = screen;
@@ -409,27 +435,24 @@ bool Autoplay::Screens(World& world, PointerSample& pointer) {
     } else {
         ++screenFrames_;
     }
-    if (screen.empty()) return false;
+    if (screen == Screen::None) return false;
 
-    const int level = SavedInt(world, "LevelNumber");
-    const double played = world.Time() - sceneStart_;
     if (!reportedScreen_) {
         reportedScreen_ = true;
-        if (screen == "game over") {
-            ++crashes_;
+        const int level = LoadInt(world, keys::kLevelNumber);
+        const double played = world.Time() - sceneStart_;
+        if (screen == Screen::GameOver) {
             report_ << "level " << level << ": crashed at " << OneDecimal(played) << " s\n";
-        } else if (screen == "level complete") {
-            ++levelsCompleted_;
+        } else if (screen == Screen::LevelComplete) {
             report_ << "level " << level << " done: " << OneDecimal(played) << " s, money "
-                    << SavedInt(world, "TotalScore") << "\n";
+                    << LoadInt(world, keys::kTotalScore) << "\n";
         }
     }
-    static const int pause = std::getenv("TAXI_PAUSE_EXPERIMENT") ? std::atoi(std::getenv("TAXI_PAUSE_EXPERIMENT")) : kScreenPauseFrames;  // EXPERIMENT
-    if (screenFrames_ < (screen == "main menu" ? pause : kScreenPauseFrames)) {
+    if (screenFrames_ < kScreenPauseFrames) {
         if (down_) Release(world, pointer);
         return true;
     }
-    if (screen == "level complete") awaitingNext_ = true;
+    if (screen == Screen::LevelComplete) awaitingNext_ = true;
     Tap(world, *control, pointer);
     return true;
 }
@@ -460,10 +483,11 @@ void Autoplay::Steer(World& world, PointerSample& pointer) {
     if (hold) {
         if (!down_) {
             // Pressing on the message's control also closes it when the pointer goes up.
-            Vec2 at = closeMessage
-                          ? ComputeScreenRect(closeMessage->GetObject(), world.ScreenSize()).Center()
-                          : Vec2{world.ScreenSize().x * kDrivePoint.x,
-                                 world.ScreenSize().y * kDrivePoint.y};
+            Vec2 at =
+                closeMessage
+                    ? ComputeScreenRect(closeMessage->GetObject(), world.ScreenSize()).Center()
+                    : Vec2{world.ScreenSize().x * kDrivePoint.x,
+                           world.ScreenSize().y * kDrivePoint.y};
             Press(pointer, at);
         } else if (!car->StartCar) {
             // Held through a halt: the car moves off only at a new press.
@@ -475,7 +499,8 @@ void Autoplay::Steer(World& world, PointerSample& pointer) {
         Release(world, pointer);
     } else if (car->StartCar && car->Speed > 0.05f && !player->IsSlowingDown()) {
         // Rolling with nothing slowing it (after a revive): a tap starts the slow-down.
-        Press(pointer, {world.ScreenSize().x * kDrivePoint.x, world.ScreenSize().y * kDrivePoint.y});
+        Press(pointer,
+              {world.ScreenSize().x * kDrivePoint.x, world.ScreenSize().y * kDrivePoint.y});
         releaseNext_ = true;
     }
 }
@@ -516,6 +541,30 @@ void Autoplay::TrackRoute(World& world, const CarPath& car) {
     }
 }
 
+namespace {
+
+// A traffic car as it drives now, from `position`, first seen `from` seconds from now.
+Mover MoverOf(const Traffic& traffic, Vec2 position, float from) {
+    const Object& o = traffic.GetObject();
+    Mover m;
+    m.position = position;
+    m.along = Unit(Flat(o.Forward()));
+    if (!traffic.StopCar) {
+        m.velocity = Times(m.along, traffic.Speed);
+    } else if (const RigidBody* body = o.GetComponent<RigidBody>()) {
+        // A car that was hit drives no more, but may still slide from the push.
+        m.velocity = Flat(body->Velocity());
+    }
+    if (const ContactBody* shape = o.GetComponent<ContactBody>()) {
+        m.halfWidth = shape->Size.x * 0.5f;
+        m.halfLength = shape->Size.z * 0.5f;
+    }
+    m.from = from;
+    return m;
+}
+
+}  // namespace
+
 void Autoplay::TrackTraffic(World& world) {
     for (Pool& pool : pools_) {
         const TrafficPooler* pooler = pool.pooler.Get();
@@ -529,46 +578,41 @@ void Autoplay::TrackTraffic(World& world) {
                 break;
             }
         }
+        if (!pool.seen) continue;
+        // Any of its cars may come next, from the start point; they keep their headings.
+        const Object* start = pooler->StartPoint.Get();
+        for (const Ref<Object>& car : pooler->Cars) {
+            Traffic* traffic = car ? car->GetComponent<Traffic>() : nullptr;
+            if (traffic && start) {
+                pool.next.emplace_back(Ref<Traffic>(traffic),
+                                       MoverOf(*traffic, Flat(start->Position()), 0));
+            }
+        }
     }
 }
 
 void Autoplay::GatherMovers(World& world, float horizon) {
     movers_.clear();
-    auto moverOf = [](const Traffic& traffic, Vec2 position, float from) {
-        const Object& o = traffic.GetObject();
-        Mover m;
-        m.position = position;
-        m.along = Unit(Flat(o.Forward()));
-        if (!traffic.StopCar) {
-            m.velocity = Times(m.along, traffic.Speed);
-        } else if (const RigidBody* body = o.GetComponent<RigidBody>()) {
-            m.velocity = Flat(body->Velocity());
-        }
-        if (const ContactBody* shape = o.GetComponent<ContactBody>()) {
-            m.halfWidth = shape->Size.x * 0.5f;
-            m.halfLength = shape->Size.z * 0.5f;
-        }
-        m.from = from;
-        return m;
-    };
     for (const Ref<Traffic>& ref : traffic_) {
         const Traffic* traffic = ref.Get();
         if (!traffic || !traffic->IsActive()) continue;
-        movers_.push_back(moverOf(*traffic, Flat(traffic->GetObject().Position()), 0));
+        movers_.push_back(MoverOf(*traffic, Flat(traffic->GetObject().Position()), 0));
     }
-    // Cars a pool will show within the look-ahead: any of its cars may come.
+    // Cars a pool will show within the look-ahead.
     for (const Pool& pool : pools_) {
         const TrafficPooler* pooler = pool.pooler.Get();
         if (!pool.seen || !pooler || !pooler->IsActive() || pooler->StayTime <= 0) continue;
-        const Object* start = pooler->StartPoint.Get();
-        if (!start) continue;
         const double since = world.Time() - pool.startedAt;
-        const float next = pooler->StayTime -
-                           static_cast<float>(std::fmod(since, static_cast<double>(pooler->StayTime)));
+        const float next = pooler->StayTime - static_cast<float>(std::fmod(
+                                                  since, static_cast<double>(pooler->StayTime)));
         if (next > horizon) continue;
-        for (const Ref<Object>& car : pooler->Cars) {
-            const Traffic* traffic = car ? car->GetComponent<Traffic>() : nullptr;
-            if (traffic) movers_.push_back(moverOf(*traffic, Flat(start->Position()), next));
+        for (const auto& [ref, mover] : pool.next) {
+            const Traffic* traffic = ref.Get();
+            if (!traffic) continue;
+            Mover m = mover;
+            m.from = next;
+            if (traffic->StopCar) m.velocity = {};
+            movers_.push_back(m);
         }
     }
 }
@@ -616,15 +660,22 @@ bool Autoplay::JudgeTraffic(World& world, const PlayerController& player, const 
     const bool holding = down_;
     const float horizon = holding ? kLookAhead : kLookAheadToMoveOff;
     GatherMovers(world, horizon);
-    // Cars too far off to reach the taxi's way within the look-ahead do not count.
-    const Vec2 at = Flat(car.GetObject().Position());
-    const float reach = player.MaxSpeed * horizon + 6.0f;
-    movers_.erase(std::remove_if(movers_.begin(), movers_.end(),
-                                 [&](const Mover& m) {
-                                     float travel = Length2(m.velocity) * (horizon - std::max(0.0f, m.from));
-                                     return Length2(Minus(m.position, at)) > reach + travel;
-                                 }),
-                  movers_.end());
+    // Cars whose way over the look-ahead stays clear of the stretch of route the taxi can
+    // reach in it do not count.
+    const std::array<float, 4> way =
+        route_.Bounds(progress_, progress_ + std::max(player.MaxSpeed, car.Speed) * horizon);
+    const float pad = 2 * (kCarHalfLength + Margins{}.along) + 1;
+    const Box reach{way[0] - pad, way[1] - pad, way[2] + pad, way[3] + pad};
+    movers_.erase(
+        std::remove_if(
+            movers_.begin(), movers_.end(),
+            [&](const Mover& m) {
+                const float from = std::max(0.0f, m.from);
+                const Vec2 start = Plus(m.position, Times(m.velocity, from - m.from));
+                const Vec2 end = Plus(m.position, Times(m.velocity, horizon - m.from));
+                return !AroundSegment(start, end, m.halfLength + m.halfWidth).Meets(reach);
+            }),
+        movers_.end());
     if (movers_.empty()) {
         clearFrames_ += kJudgeEveryFrames;
         return holding || clearFrames_ >= kClearFramesToMoveOff;

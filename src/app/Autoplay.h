@@ -6,10 +6,12 @@
 // before traffic. It reads the world to see (the route ahead, the traffic, the zones, the
 // screens) but never calls a component's operation.
 
+#include <array>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Math.h"
@@ -65,6 +67,8 @@ public:
     // The arc length of the route point nearest `p`. `segment` is where to look first and
     // comes back as the segment found; `lateral` the distance from the route.
     float Project(Vec2 p, size_t& segment, float& lateral) const;
+    // The box (min x, min z, max x, max z) around the route from arc `from` to arc `to`.
+    std::array<float, 4> Bounds(float from, float to) const;
 
 private:
     std::vector<Vec2> points_;
@@ -139,8 +143,6 @@ public:
 
     // The levels are played and the next scene has loaded.
     bool Finished() const { return finished_; }
-    int LevelsCompleted() const { return levelsCompleted_; }
-    int Crashes() const { return crashes_; }
 
 private:
     struct StopNode {
@@ -154,6 +156,8 @@ private:
         Ref<TrafficPooler> pooler;
         double startedAt = 0;
         bool seen = false;
+        // Each car it may show next, as it would drive from the start point.
+        std::vector<std::pair<Ref<Traffic>, Mover>> next;
     };
     // A passenger zone on the route: where it halts the car.
     struct Zone {
@@ -206,7 +210,9 @@ private:
     bool down_ = false;
     bool releaseNext_ = false;  // a tap pressed in this frame lets go in the next
     long releasedAtFrame_ = -1;
-    std::string lastScreen_;
+    // The screen that is up, as the player sees it.
+    enum class Screen { None, MainMenu, GameOver, LevelComplete };
+    Screen lastScreen_ = Screen::None;
     int screenFrames_ = 0;
     bool reportedScreen_ = false;
     int clearFrames_ = 0;
@@ -214,8 +220,6 @@ private:
     bool holdJudged_ = false;
     int judgedFrames_ = 0;
 
-    int levelsCompleted_ = 0;
-    int crashes_ = 0;
     bool awaitingNext_ = false;
     bool finished_ = false;
 

@@ -146,8 +146,7 @@ std::filesystem::path DefaultPrefsPath() {
     return base / "taxi-town" / "prefs.db";
 }
 
-int RunPlay(const std::vector<std::string>& args, const TypeRegistry& types,
-            std::ostream& errors) {
+int RunPlay(const std::vector<std::string>& args, const TypeRegistry& types, std::ostream& errors) {
     PlayOptions options;
     options.content = TAXI_CONTENT_DIR;
     std::string error;
@@ -198,14 +197,17 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
     // The store opens first and closes last: components may write it while they go.
     std::filesystem::path prefsPath = options.prefs.value_or(DefaultPrefsPath());
     std::error_code ec;
-    if (prefsPath.has_parent_path()) std::filesystem::create_directories(prefsPath.parent_path(), ec);
+    if (prefsPath.has_parent_path())
+        std::filesystem::create_directories(prefsPath.parent_path(), ec);
     std::vector<std::string> openErrors;
     World* live = nullptr;
     std::unique_ptr<Prefs> prefs;
     try {
         prefs = Prefs::Open(prefsPath, [&](const std::string& line) {
-            if (live) live->LogError(line);
-            else openErrors.push_back(line);
+            if (live)
+                live->LogError(line);
+            else
+                openErrors.push_back(line);
         });
     } catch (const std::exception& e) {
         errors << prefsPath.string() << ": " << e.what() << "\n";

@@ -19,11 +19,11 @@ struct PlayOptions {
     bool windowChosen = false;
     std::optional<std::filesystem::path> trace;
     std::optional<std::filesystem::path> screenshot;
-    std::optional<long> frames;                  // stop after this many frames
-    std::string renderer = "auto";               // auto, software, opengl
+    std::optional<long> frames;     // stop after this many frames
+    std::string renderer = "auto";  // auto, software, opengl
     bool vsync = true;
-    bool frameTimes = false;                     // a "frame" event a frame in the trace
-    std::vector<std::string> dumps;              // objects dumped at the start and the end
+    bool frameTimes = false;         // a "frame" event a frame in the trace
+    std::vector<std::string> dumps;  // objects dumped at the start and the end
 };
 
 // Parses `taxi play` arguments; returns false with `error` set on a bad one.
@@ -37,8 +37,7 @@ std::filesystem::path DefaultPrefsPath();
 // Plays the game in a window. Returns the process exit status: 0 when the game ended (the
 // window was closed or the frames ran out), 2 for bad options, bad scene files or no
 // display, 1 when a screenshot could not be written.
-int RunPlay(const std::vector<std::string>& args, const TypeRegistry& types,
-            std::ostream& errors);
+int RunPlay(const std::vector<std::string>& args, const TypeRegistry& types, std::ostream& errors);
 int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream& errors);
 
 extern const char* const kPlayUsage;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The game's pictures as SDL textures, painted on first use and kept; flat pictures also as
-// pixels in memory for the row-by-row drawing of the ground layer. Names are those of Pictures.h; an unknown name
-// gets the generic tile, so a scene can never make drawing fail.
+// pixels in memory for the row-by-row drawing of the ground layer. Names are those of Pictures.h;
+// an unknown name gets the generic tile, so a scene can never make drawing fail.
 
 #include <memory>
 #include <string>
@@ -39,8 +39,8 @@ public:
     // renderer without a graphics processor. Each frame may paint only a few new sizes
     // (BeginFrame() starts the count); past that, null, and the caller scales Get().
     // `tint` (0xAARRGGBB) is painted in, so that drawing needs no colour change either.
-    const Texture* Sized(std::string_view name, int frame, int width, int height,
-                         float radius = -1, float margin = -1, uint32_t tint = 0xffffffffu);
+    const Texture* Sized(std::string_view name, int frame, int width, int height, float radius = -1,
+                         float margin = -1, uint32_t tint = 0xffffffffu);
     void BeginFrame();
     // The picture's pixels for the flat layer.
     const Texels& Pixels(std::string_view name);

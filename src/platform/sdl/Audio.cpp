@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -25,7 +26,9 @@ float SoftLimit(float x) {
 }
 
 // The engine's hum runs faster as its volume (the throttle) rises.
-float EnginePitch(float volume) { return 0.8f + 0.5f * Clamp01(volume); }
+float EnginePitch(float volume) {
+    return 0.8f + 0.5f * Clamp01(volume);
+}
 
 }  // namespace
 
@@ -45,8 +48,7 @@ const Mixer::Voice* Mixer::Find(VoiceId id) const {
     return nullptr;
 }
 
-void Mixer::Start(VoiceId id, std::shared_ptr<const Clip> clip, bool loop, float gain,
-                  float rate) {
+void Mixer::Start(VoiceId id, std::shared_ptr<const Clip> clip, bool loop, float gain, float rate) {
     Voice* v = Find(id);
     if (!v) {
         voices_.push_back(Voice{id, nullptr});
@@ -79,7 +81,9 @@ bool Mixer::IsPlaying(VoiceId id) const {
     return v && !v->done;
 }
 
-void Mixer::SetMasterVolume(float volume) { master_ = Clamp01(volume); }
+void Mixer::SetMasterVolume(float volume) {
+    master_ = Clamp01(volume);
+}
 
 void Mixer::Mix(float* out, int frames) {
     std::fill(out, out + frames, 0.0f);
@@ -113,6 +117,10 @@ void Mixer::Mix(float* out, int frames) {
 }
 
 // ---------------------------------------------------------------- sound player
+
+void SoundPlayer::AddClip(const std::string& name, std::shared_ptr<const Clip> clip) {
+    clips_.emplace(name, std::move(clip));
+}
 
 std::shared_ptr<const Clip> SoundPlayer::GetClip(const std::string& name) {
     auto it = clips_.find(name);
@@ -197,7 +205,8 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error) {
     want.callback = &AudioDevice::Callback;
     want.userdata = device.get();
     SDL_AudioSpec have{};
-    device->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device->device_ =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device->device_ == 0) {
         error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -207,13 +216,22 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error) {
     device->channels_ = have.channels;
     device->player_ = std::make_unique<SoundPlayer>(device->mixer_, have.freq);
     device->mono_.resize(std::max<size_t>(have.samples, 4096));
-    // The clips a frame is most likely to want first are made now, not in the middle of it.
+    // The clips a frame is most likely to want first are made now, the others aside.
     for (const char* name : {"engine", "click"}) device->player_->GetClip(name);
+    const int rate = have.freq;
+    device->made_ = std::async(std::launch::async, [rate] {
+        Clips clips;
+        for (const std::string& name : ClipNames()) {
+            clips.emplace_back(name, std::make_shared<const Clip>(SynthesiseClip(name, rate)));
+        }
+        return clips;
+    });
     SDL_PauseAudioDevice(device->device_, 0);
     return device;
 }
 
 AudioDevice::~AudioDevice() {
+    if (made_.valid()) made_.wait();
     if (device_) SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -234,13 +252,19 @@ void AudioDevice::Callback(void* self, uint8_t* stream, int bytes) {
     }
 }
 
-void AudioDevice::SetPaused(bool paused) { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }
+void AudioDevice::SetPaused(bool paused) {
+    SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
 
 void AudioDevice::Sync(World& world, bool muted) {
-    // Clips are synthesised outside the lock, so the sound thread never waits for them.
+    if (made_.valid() && made_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        for (auto& [name, clip] : made_.get()) player_->AddClip(name, std::move(clip));
+    }
+    // A clip wanted now is made outside the lock, so the sound thread never waits for it.
     for (Component* c : world.ComponentsInOrder()) {
         if (&c->Type() == &SoundSource::Descriptor() && !c->IsDestroyed()) {
-            player_->GetClip(static_cast<SoundSource*>(c)->Clip);
+            auto* source = static_cast<SoundSource*>(c);
+            if (source->IsPlaying()) player_->GetClip(source->Clip);
         }
     }
     SDL_LockAudioDevice(device_);

@@ -4,6 +4,7 @@
 // the world's sound sources, and the SDL audio device that pulls samples from it.
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -26,8 +27,7 @@ public:
     using VoiceId = uint64_t;
 
     // Starts (or restarts from the beginning) the voice `id`.
-    void Start(VoiceId id, std::shared_ptr<const Clip> clip, bool loop, float gain,
-               float rate = 1);
+    void Start(VoiceId id, std::shared_ptr<const Clip> clip, bool loop, float gain, float rate = 1);
     void Stop(VoiceId id);
     void SetGain(VoiceId id, float gain);
     // Playback speed: 1 plays the clip as made, 2 an octave up.
@@ -51,8 +51,8 @@ private:
         std::shared_ptr<const Clip> clip;
         double position = 0;  // in samples of the clip
         float rate = 1;
-        float gain = 1;       // asked for
-        float applied = 1;    // reached at the end of the last buffer
+        float gain = 1;     // asked for
+        float applied = 1;  // reached at the end of the last buffer
         bool loop = false;
         bool done = false;
     };
@@ -78,6 +78,7 @@ public:
     void StopAll();
     // The clip of that name, synthesised on first use.
     std::shared_ptr<const Clip> GetClip(const std::string& name);
+    void AddClip(const std::string& name, std::shared_ptr<const Clip> clip);
 
 private:
     struct Source {
@@ -118,6 +119,9 @@ private:
     Mixer mixer_;
     std::unique_ptr<SoundPlayer> player_;
     std::vector<float> mono_;
+    // The game's clips, made on a thread of their own while the first frames are drawn.
+    using Clips = std::vector<std::pair<std::string, std::shared_ptr<const Clip>>>;
+    std::future<Clips> made_;
 };
 
 }  // namespace taxi::sdl

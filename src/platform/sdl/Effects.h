@@ -46,8 +46,8 @@ private:
 class ParticleStream {
 public:
     // `effect` is null once the effect is gone: what is in flight lives out its life.
-    void Update(const ParticleEffect* effect, bool active, const Vec3& emitter,
-                const Vec3& forward, float dt, EffectRandom& random);
+    void Update(const ParticleEffect* effect, bool active, const Vec3& emitter, const Vec3& forward,
+                float dt, EffectRandom& random);
     const std::vector<Particle>& Particles() const { return particles_; }
     bool Empty() const { return particles_.empty(); }
 

@@ -44,6 +44,25 @@ inline uint32_t Over(uint32_t dst, uint32_t colour, uint32_t a) {
     return 0xff000000u | rb | g;
 }
 
+// The texture between its four nearest texels at 16.16 fixed-point texel coordinates.
+inline uint32_t Bilinear(const uint32_t* texels, int shift, uint32_t maskX, uint32_t maskY,
+                         int64_t u, int64_t v) {
+    u -= 0x8000;  // texel centres sit half a texel in
+    v -= 0x8000;
+    uint32_t x0 = static_cast<uint32_t>(u >> 16) & maskX, x1 = (x0 + 1) & maskX;
+    uint32_t y0 = static_cast<uint32_t>(v >> 16) & maskY, y1 = (y0 + 1) & maskY;
+    uint32_t fx = static_cast<uint32_t>(u >> 8) & 0xff, fy = static_cast<uint32_t>(v >> 8) & 0xff;
+    uint32_t a = texels[(y0 << shift) | x0], b = texels[(y0 << shift) | x1];
+    uint32_t c = texels[(y1 << shift) | x0], d = texels[(y1 << shift) | x1];
+    uint32_t out = 0;
+    for (int k = 0; k < 32; k += 8) {
+        uint32_t top = ((a >> k) & 0xff) * (256 - fx) + ((b >> k) & 0xff) * fx;
+        uint32_t bottom = ((c >> k) & 0xff) * (256 - fx) + ((d >> k) & 0xff) * fx;
+        out |= (((top * (256 - fy) + bottom * fy) >> 16) & 0xff) << k;
+    }
+    return out;
+}
+
 inline uint32_t Darken(uint32_t dst, uint32_t a) {
     uint32_t keep = 256 - a;
     uint32_t rb = (((dst & 0xff00ff) * keep) >> 8) & 0xff00ff;
@@ -73,7 +92,9 @@ float RoundRectDistance(float x, float z, float hx, float hz, float r) {
     return outside + std::min(std::max(qx, qz), 0.0f) - r;
 }
 
-double Frac(double v) { return v - std::floor(v); }
+double Frac(double v) {
+    return v - std::floor(v);
+}
 
 }  // namespace
 
@@ -81,11 +102,11 @@ namespace detail {
 // What each picture needs per frame, worked out once before the rows.
 struct PreparedPicture {
     const FlatPicture* p;
-    int rowMin, rowMax;             // rows of the layer it may touch
-    float xMin, xMax, zMin, zMax;   // its extent in its own coordinates
+    int rowMin, rowMax;            // rows of the layer it may touch
+    float xMin, xMax, zMin, zMax;  // its extent in its own coordinates
     RoadShape road;
     uint32_t asphalt, sidewalk, curb, marking;
-    float orientation;              // polygons: +1 or -1 for their winding
+    float orientation;  // polygons: +1 or -1 for their winding
 };
 }  // namespace detail
 
@@ -196,17 +217,20 @@ void Fill(const CameraView& view, const Prepared& pr, uint32_t* line, int n, dou
             double s0, t0, s1, t1;
             texAt(x0 + dx * first, z0 + dz * first, s0, t0);
             texAt(x0 + dx * (first + 1), z0 + dz * (first + 1), s1, t1);
-            double across = std::max(std::fabs(s1 - s0) * base.width, std::fabs(t1 - t0) * base.height);
+            double across =
+                std::max(std::fabs(s1 - s0) * base.width, std::fabs(t1 - t0) * base.height);
             double down = 0;
             {
-                Vec3 ray = view.Ray({static_cast<float>(sxFirst + first), static_cast<float>(sy + 1)});
+                Vec3 ray =
+                    view.Ray({static_cast<float>(sxFirst + first), static_cast<float>(sy + 1)});
                 if (ray.y < -1e-7f) {
                     double d = (p.center.y - view.position.y) / ray.y;
                     Vec3 hit = view.position + ray * static_cast<float>(d);
                     Vec3 rel = hit - p.center;
                     double s2, t2;
                     texAt(Dot(rel, p.axisX), Dot(rel, p.axisZ), s2, t2);
-                    down = std::max(std::fabs(s2 - s0) * base.width, std::fabs(t2 - t0) * base.height);
+                    down =
+                        std::max(std::fabs(s2 - s0) * base.width, std::fabs(t2 - t0) * base.height);
                 }
             }
             double rho = std::max(across, down);
@@ -240,10 +264,10 @@ void Fill(const CameraView& view, const Prepared& pr, uint32_t* line, int n, dou
                 }
                 break;
             }
+            // Pictures over the ground (zones and the like) are few and small: worth
+            // filtering, so that they stay smooth when seen close.
             for (int i = first; i <= last; ++i) {
-                uint32_t tu = static_cast<uint32_t>(u >> 16) & maskX;
-                uint32_t tv = static_cast<uint32_t>(v >> 16) & maskY;
-                uint32_t texel = texels[(tv << shift) | tu];
+                uint32_t texel = Bilinear(texels, shift, maskX, maskY, u, v);
                 if (tinted) texel = Multiply(texel, tint);
                 if (p.opaque) {
                     line[i] = texel | 0xff000000u;
@@ -288,10 +312,12 @@ void Fill(const CameraView& view, const Prepared& pr, uint32_t* line, int n, dou
                     c = pr.sidewalk;
                 } else if (az >= hl - r.inset - r.band && az <= hl - r.inset &&
                            ax <= hw - r.sidewalk) {
-                    if (Frac((x + hw - r.sidewalk - r.stripe * 0.5) / (2 * r.stripe)) < 0.5) c = pr.marking;
+                    if (Frac((x + hw - r.sidewalk - r.stripe * 0.5) / (2 * r.stripe)) < 0.5)
+                        c = pr.marking;
                 } else if (ax >= hw - r.inset - r.band && ax <= hw - r.inset &&
                            az <= hl - r.sidewalk) {
-                    if (Frac((z + hl - r.sidewalk - r.stripe * 0.5) / (2 * r.stripe)) < 0.5) c = pr.marking;
+                    if (Frac((z + hl - r.sidewalk - r.stripe * 0.5) / (2 * r.stripe)) < 0.5)
+                        c = pr.marking;
                 }
                 line[i] = c;
             }
@@ -376,8 +402,8 @@ Texels MakeTexels(const std::vector<uint32_t>& argb, int width, int height) {
 FlatLayer::FlatLayer() = default;
 FlatLayer::~FlatLayer() = default;
 
-void FlatLayer::Prepare(const CameraView& view, const std::vector<FlatPicture>& pictures,
-                        int width, int height) {
+void FlatLayer::Prepare(const CameraView& view, const std::vector<FlatPicture>& pictures, int width,
+                        int height) {
     view_ = view;
     width_ = width;
     height_ = height;
@@ -424,8 +450,8 @@ void FlatLayer::DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd) con
     }
 }
 
-void DrawFlatLayer(const CameraView& view, const std::vector<FlatPicture>& pictures,
-                   uint32_t* out, int pitch, int width, int height) {
+void DrawFlatLayer(const CameraView& view, const std::vector<FlatPicture>& pictures, uint32_t* out,
+                   int pitch, int width, int height) {
     FlatLayer layer;
     layer.Prepare(view, pictures, width, height);
     layer.DrawRows(out, pitch, 0, height);

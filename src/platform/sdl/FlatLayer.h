@@ -84,8 +84,8 @@ private:
 };
 
 // Prepares and paints the whole layer at once.
-void DrawFlatLayer(const CameraView& view, const std::vector<FlatPicture>& pictures,
-                   uint32_t* out, int pitch, int width, int height);
+void DrawFlatLayer(const CameraView& view, const std::vector<FlatPicture>& pictures, uint32_t* out,
+                   int pitch, int width, int height);
 
 // The colours of roads, for those who draw them otherwise.
 inline constexpr uint32_t kAsphalt = 0xff4a4d54;

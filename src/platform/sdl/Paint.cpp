@@ -9,7 +9,9 @@ Rgba Shade(Rgba c, float k) {
     return {std::min(c.r * k, 1.0f), std::min(c.g * k, 1.0f), std::min(c.b * k, 1.0f), c.a};
 }
 
-Rgba WithAlpha(Rgba c, float a) { return {c.r, c.g, c.b, a}; }
+Rgba WithAlpha(Rgba c, float a) {
+    return {c.r, c.g, c.b, a};
+}
 
 Rgba Mix(Rgba a, Rgba b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
@@ -22,7 +24,8 @@ Rgba Paint::At(float y) const {
 }
 
 Canvas::Canvas(int width, int height)
-    : width_(std::max(width, 1)), height_(std::max(height, 1)),
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), Rgba{0, 0, 0, 0}) {}
 
 void Canvas::Clear(Rgba c) {
@@ -42,24 +45,25 @@ void Canvas::Blend(int x, int y, Rgba c, float coverage) {
 }
 
 template <class Distance>
-void Canvas::Fill(float x0, float y0, float x1, float y1, const Paint& paint, Distance distance) {
-    int ix0 = std::max(0, static_cast<int>(std::floor(x0 - 1)));
-    int iy0 = std::max(0, static_cast<int>(std::floor(y0 - 1)));
-    int ix1 = std::min(width_, static_cast<int>(std::ceil(x1 + 1)));
-    int iy1 = std::min(height_, static_cast<int>(std::ceil(y1 + 1)));
+void Canvas::Fill(float x0, float y0, float x1, float y1, const Paint& paint, Distance distance,
+                  float edge) {
+    const float reach = 1 + edge * 0.5f;
+    int ix0 = std::max(0, static_cast<int>(std::floor(x0 - reach)));
+    int iy0 = std::max(0, static_cast<int>(std::floor(y0 - reach)));
+    int ix1 = std::min(width_, static_cast<int>(std::ceil(x1 + reach)));
+    int iy1 = std::min(height_, static_cast<int>(std::ceil(y1 + reach)));
     for (int y = iy0; y < iy1; ++y) {
         float py = y + 0.5f;
         Rgba c = paint.At(py);
         for (int x = ix0; x < ix1; ++x) {
             float d = distance(x + 0.5f, py);
-            float coverage = Clamp01(0.5f - d);
+            float coverage = Clamp01(0.5f - d / edge);
             if (coverage > 0) Blend(x, y, c, coverage);
         }
     }
 }
 
-void Canvas::RoundedRect(float x0, float y0, float x1, float y1, float radius,
-                         const Paint& paint) {
+void Canvas::RoundedRect(float x0, float y0, float x1, float y1, float radius, const Paint& paint) {
     float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
     float hx = (x1 - x0) * 0.5f, hy = (y1 - y0) * 0.5f;
     float r = std::clamp(radius, 0.0f, std::min(hx, hy));
@@ -69,6 +73,22 @@ void Canvas::RoundedRect(float x0, float y0, float x1, float y1, float radius,
         float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
         return outside + std::min(std::max(qx, qy), 0.0f) - r;
     });
+}
+
+void Canvas::SoftRoundedRect(float x0, float y0, float x1, float y1, float radius, float softness,
+                             const Paint& paint) {
+    float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
+    float hx = (x1 - x0) * 0.5f, hy = (y1 - y0) * 0.5f;
+    float r = std::clamp(radius, 0.0f, std::min(hx, hy));
+    Fill(
+        x0, y0, x1, y1, paint,
+        [=](float x, float y) {
+            float qx = std::fabs(x - cx) - (hx - r);
+            float qy = std::fabs(y - cy) - (hy - r);
+            float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+            return outside + std::min(std::max(qx, qy), 0.0f) - r;
+        },
+        std::max(softness, 1.0f));
 }
 
 void Canvas::Ellipse(float cx, float cy, float rx, float ry, const Paint& paint) {
@@ -86,9 +106,8 @@ void Canvas::Ellipse(float cx, float cy, float rx, float ry, const Paint& paint)
 
 void Canvas::Ring(float cx, float cy, float r, float thickness, const Paint& paint) {
     float half = thickness * 0.5f;
-    Fill(cx - r - half, cy - r - half, cx + r + half, cy + r + half, paint, [=](float x, float y) {
-        return std::fabs(std::hypot(x - cx, y - cy) - r) - half;
-    });
+    Fill(cx - r - half, cy - r - half, cx + r + half, cy + r + half, paint,
+         [=](float x, float y) { return std::fabs(std::hypot(x - cx, y - cy) - r) - half; });
 }
 
 void Canvas::Line(float x0, float y0, float x1, float y1, float width, const Paint& paint) {
@@ -118,7 +137,8 @@ void Canvas::Polygon(const std::vector<Vec2>& points, const Paint& paint) {
         for (size_t i = 0, j = n - 1; i < n; j = i++) {
             Vec2 a = points[j], b = points[i];
             float ex = b.x - a.x, ey = b.y - a.y;
-            float t = Clamp01(((x - a.x) * ex + (y - a.y) * ey) / std::max(ex * ex + ey * ey, 1e-9f));
+            float t =
+                Clamp01(((x - a.x) * ex + (y - a.y) * ey) / std::max(ex * ex + ey * ey, 1e-9f));
             best = std::min(best, std::hypot(x - (a.x + ex * t), y - (a.y + ey * t)));
             if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) / (b.y - a.y) * ex) inside = !inside;
         }

@@ -15,7 +15,9 @@ struct Rgba {
     float r = 0, g = 0, b = 0, a = 1;
 };
 
-constexpr Rgba Opaque(float r, float g, float b) { return {r, g, b, 1}; }
+constexpr Rgba Opaque(float r, float g, float b) {
+    return {r, g, b, 1};
+}
 // `c` with its colour scaled by `k` (k above 1 lightens), alpha kept.
 Rgba Shade(Rgba c, float k);
 Rgba WithAlpha(Rgba c, float a);
@@ -43,6 +45,9 @@ public:
     // Shapes in pixel coordinates (0,0 the top left corner of the first pixel), blended over
     // what is there with one pixel of soft edge.
     void RoundedRect(float x0, float y0, float x1, float y1, float radius, const Paint& paint);
+    // The same with an edge `softness` pixels wide (a shadow), painted in one pass.
+    void SoftRoundedRect(float x0, float y0, float x1, float y1, float radius, float softness,
+                         const Paint& paint);
     void Ellipse(float cx, float cy, float rx, float ry, const Paint& paint);
     void Circle(float cx, float cy, float r, const Paint& paint) { Ellipse(cx, cy, r, r, paint); }
     void Ring(float cx, float cy, float r, float thickness, const Paint& paint);
@@ -71,9 +76,10 @@ public:
     float Coverage() const;
 
 private:
-    // Coverage from a signed distance (negative inside) and the pixel's blend.
+    // Coverage from a signed distance (negative inside) over an edge `edge` pixels wide.
     template <class Distance>
-    void Fill(float x0, float y0, float x1, float y1, const Paint& paint, Distance distance);
+    void Fill(float x0, float y0, float x1, float y1, const Paint& paint, Distance distance,
+              float edge = 1);
     void Blend(int x, int y, Rgba c, float coverage);
 
     int width_, height_;

@@ -52,7 +52,8 @@ const std::unordered_map<std::string_view, Entry>& Catalogue() {
         auto* c = new std::unordered_map<std::string_view, Entry>();
         auto add = [c](std::string_view name, PictureInfo info,
                        std::function<void(Canvas&, int)> paint) {
-            (*c)[name] = Entry{info, [paint](Canvas& k, int frame, float, float) { paint(k, frame); }};
+            (*c)[name] =
+                Entry{info, [paint](Canvas& k, int frame, float, float) { paint(k, frame); }};
         };
         // Shapes whose corners keep their radius at any size.
         auto shape = [c](std::string_view name, PictureInfo info,
@@ -92,7 +93,7 @@ const std::unordered_map<std::string_view, Entry>& Catalogue() {
         add("road", road, [](Canvas& k, int) { PaintRoadSwatch(k, false); });
         add("road-cross", road, [](Canvas& k, int) { PaintRoadSwatch(k, true); });
 
-        PictureInfo zone = Plain(192, 192);
+        PictureInfo zone = Plain(256, 256);
         zone.pulses = true;
         add("zone-pickup", zone, [](Canvas& k, int) { PaintPickupZone(k); });
         add("zone-drop", zone, [](Canvas& k, int) { PaintDropZone(k); });
@@ -109,10 +110,11 @@ const std::unordered_map<std::string_view, Entry>& Catalogue() {
         shape("button", Sliced(128, 48), [](Canvas& k, float r) { PaintButton(k, r); });
         shape("panel", Sliced(128, 44), [](Canvas& k, float r) { PaintPanel(k, r); });
         shape("rounded", Sliced(160, 72), [](Canvas& k, float r) { PaintRounded(k, r); });
-        (*c)["panel-shadow"] = Entry{Sliced(128, 56), [](Canvas& k, int, float r, float margin) {
-            float shorter = static_cast<float>(std::min(k.Width(), k.Height()));
-            PaintPanelShadow(k, r, margin >= 0 ? margin : shorter * 0.16f);
-        }};
+        (*c)["panel-shadow"] =
+            Entry{Sliced(128, 56), [](Canvas& k, int, float r, float margin) {
+                      float shorter = static_cast<float>(std::min(k.Width(), k.Height()));
+                      PaintPanelShadow(k, r, margin >= 0 ? margin : shorter * 0.16f);
+                  }};
         add("marker-blue", Icon(72, 72), [](Canvas& k, int) { PaintMarker(k, 0); });
         add("marker-green", Icon(72, 72), [](Canvas& k, int) { PaintMarker(k, 1); });
         add("marker-grey", Icon(72, 72), [](Canvas& k, int) { PaintMarker(k, 2); });
@@ -151,13 +153,15 @@ Canvas PaintPictureSized(std::string_view name, int frame, int width, int height
     if (radius < 0) {
         // The usual corner: the same share of the picture as at its own size.
         float shorter = static_cast<float>(std::min(canvas.Width(), canvas.Height()));
-        radius = info.slice * 0.8f * shorter / static_cast<float>(std::min(info.width, info.height));
+        radius =
+            info.slice * 0.8f * shorter / static_cast<float>(std::min(info.width, info.height));
         radius = std::min(radius, 0.5f * shorter);
     }
     const auto& c = Catalogue();
     auto it = c.find(name);
     if (it == c.end()) {
-        PaintGeneric(canvas, radius > 0 ? radius : std::min(canvas.Width(), canvas.Height()) * 0.22f);
+        PaintGeneric(canvas,
+                     radius > 0 ? radius : std::min(canvas.Width(), canvas.Height()) * 0.22f);
     } else {
         it->second.paint(canvas, frame, radius, margin);
     }

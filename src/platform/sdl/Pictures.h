@@ -33,18 +33,18 @@
 namespace taxi::sdl {
 
 struct PictureInfo {
-    bool known = false;        // false: the generic tile stands in
+    bool known = false;           // false: the generic tile stands in
     int width = 64, height = 64;  // pixels of the painted picture
-    bool standing = false;     // cars and people: drawn far to near with the buildings
-    bool castsShadow = false;  // a soft shadow on the ground under it
-    float lift = 0;            // scene units above the ground at which the picture floats
-    bool pulses = false;       // zones breathe
-    bool walks = false;        // people step while they move
-    int frames = 1;            // pictures of a walk cycle
-    int slice = 0;             // border kept unstretched, in picture pixels (0: stretch all)
-    bool keepAspect = false;   // on screens, fitted into its rectangle with its shape kept
-    bool road = false;         // drawn as shapes in the scene, not from pixels
-    bool repeats = false;      // a texture meant to repeat seamlessly (grounds)
+    bool standing = false;        // cars and people: drawn far to near with the buildings
+    bool castsShadow = false;     // a soft shadow on the ground under it
+    float lift = 0;               // scene units above the ground at which the picture floats
+    bool pulses = false;          // zones breathe
+    bool walks = false;           // people step while they move
+    int frames = 1;               // pictures of a walk cycle
+    int slice = 0;                // border kept unstretched, in picture pixels (0: stretch all)
+    bool keepAspect = false;      // on screens, fitted into its rectangle with its shape kept
+    bool road = false;            // drawn as shapes in the scene, not from pixels
+    bool repeats = false;         // a texture meant to repeat seamlessly (grounds)
 };
 
 const PictureInfo& DescribePicture(std::string_view name);
@@ -53,8 +53,8 @@ Canvas PaintPicture(std::string_view name, int frame = 0);
 // The same picture painted at `width` x `height` pixels; shapes with a kept border (slice)
 // get corners of `radius` pixels (their usual share of the size when negative), and a
 // shadow fades out over `margin` pixels at its edges.
-Canvas PaintPictureSized(std::string_view name, int frame, int width, int height,
-                         float radius = -1, float margin = -1);
+Canvas PaintPictureSized(std::string_view name, int frame, int width, int height, float radius = -1,
+                         float margin = -1);
 // Every name in the list above.
 std::vector<std::string> PictureNames();
 

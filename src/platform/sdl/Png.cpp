@@ -61,7 +61,8 @@ bool WritePng(const std::filesystem::path& file, int width, int height, const ui
               int pitch, std::string& error) {
     std::vector<uint8_t> bytes = EncodePng(width, height, argb, pitch);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
         error = file.string() + ": cannot be written";

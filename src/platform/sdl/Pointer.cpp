@@ -18,7 +18,9 @@ void PointerTracker::Up(Vec2 position) {
     releasedAt_ = position;
 }
 
-void PointerTracker::Move(Vec2 position) { position_ = position; }
+void PointerTracker::Move(Vec2 position) {
+    position_ = position;
+}
 
 PointerTracker::Sample PointerTracker::Next() {
     Sample s;

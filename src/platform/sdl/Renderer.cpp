@@ -33,8 +33,9 @@ void GeometryBatch::Add(SDL_Texture* texture, const SDL_Vertex* corners, int cou
 void GeometryBatch::Flush() {
     if (!vertices_.empty()) {
         SDL_SetRenderDrawBlendMode(renderer_, blend_ ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-        SDL_RenderGeometry(renderer_, texture_, vertices_.data(), static_cast<int>(vertices_.size()),
-                           indices_.data(), static_cast<int>(indices_.size()));
+        SDL_RenderGeometry(renderer_, texture_, vertices_.data(),
+                           static_cast<int>(vertices_.size()), indices_.data(),
+                           static_cast<int>(indices_.size()));
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     }
     vertices_.clear();
@@ -82,7 +83,9 @@ void Renderer::Draw(World& world, const Letterbox& box, float dt) {
                 case Standing::Sprite:
                     DrawStandingSprite(*static_cast<const SpriteRenderer*>(s.item));
                     break;
-                case Standing::Block: DrawBlock(*static_cast<const Block*>(s.item)); break;
+                case Standing::Block:
+                    DrawBlock(*static_cast<const Block*>(s.item));
+                    break;
                 case Standing::Particle:
                     DrawParticle(*static_cast<const Particle*>(s.item));
                     break;
@@ -127,7 +130,8 @@ void Renderer::Collect(World& world) {
             const PictureInfo& info = DescribePicture(sprite->Sprite);
             float depth = view_.ToCamera(sprite->GetObject().Position()).z;
             if (info.repeats && (!ground_ || sprite->Order < ground_->Order)) {
-                if (ground_) flats_.push_back({ground_, view_.ToCamera(ground_->GetObject().Position()).z});
+                if (ground_)
+                    flats_.push_back({ground_, view_.ToCamera(ground_->GetObject().Position()).z});
                 ground_ = sprite;
             } else if (info.standing) {
                 standing_.push_back({Standing::Sprite, sprite, depth});
@@ -178,7 +182,8 @@ void Renderer::AddFlatSprite(const SpriteRenderer& sprite, bool ground) {
     p.size = {sprite.Size.x * std::fabs(scale.x), sprite.Size.y * std::fabs(scale.z)};
     p.colour = ToArgb(sprite.Tint);
     if (info.road) {
-        p.kind = sprite.Sprite == "road-cross" ? FlatPicture::Kind::Crossing : FlatPicture::Kind::Road;
+        p.kind =
+            sprite.Sprite == "road-cross" ? FlatPicture::Kind::Crossing : FlatPicture::Kind::Road;
         // A dash a repeat of the texture along the road; an unset tiling on a long road
         // gets one every three units.
         float repeats = sprite.Tiling.y;
@@ -196,7 +201,7 @@ void Renderer::AddFlatSprite(const SpriteRenderer& sprite, bool ground) {
             float phase = static_cast<float>(time_) * 4.5f;
             float k = 1 + 0.07f * std::sin(phase);
             p.size = {p.size.x * k, p.size.y * k};
-            float a = sprite.Tint.a * (0.82f + 0.18f * std::sin(phase + 1));
+            float a = sprite.Tint.a * (0.9f + 0.1f * std::sin(phase + 1));
             p.colour = (p.colour & 0x00ffffffu) | (static_cast<uint32_t>(ToByte(a)) << 24);
         }
     }
@@ -226,7 +231,8 @@ void Renderer::AddTrails() {
             p.kind = FlatPicture::Kind::Polygon;
             p.center = a.position;
             Vec3 corners[4] = {sa, b.position - a.position + sb, b.position - a.position - sb, -sa};
-            for (int k = 0; k < 4; ++k) p.corners[static_cast<size_t>(k)] = {corners[k].x, corners[k].z};
+            for (int k = 0; k < 4; ++k)
+                p.corners[static_cast<size_t>(k)] = {corners[k].x, corners[k].z};
             p.cornerCount = 4;
             p.colour = ToArgb({tint.r, tint.g, tint.b, fade});
             flatPictures_.push_back(p);
@@ -355,13 +361,17 @@ void Renderer::DrawPlane(SDL_Texture* texture, const Vec3& center, const Vec3& a
     float rgba[4] = {colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, colour.a / 255.0f};
 
     for (int j = j0; j < j1; ++j) {
-        float ta = std::max(t0, static_cast<float>(j)), tb = std::min(t1, static_cast<float>(j + 1));
+        float ta = std::max(t0, static_cast<float>(j)),
+              tb = std::min(t1, static_cast<float>(j + 1));
         if (tb <= ta) continue;
-        int cellsZ = std::clamp(static_cast<int>(std::ceil((tb - ta) / tz * sizeZ / kMaxCell)), 1, 8);
+        int cellsZ =
+            std::clamp(static_cast<int>(std::ceil((tb - ta) / tz * sizeZ / kMaxCell)), 1, 8);
         for (int i = i0; i < i1; ++i) {
-            float sa = std::max(s0, static_cast<float>(i)), sb = std::min(s1, static_cast<float>(i + 1));
+            float sa = std::max(s0, static_cast<float>(i)),
+                  sb = std::min(s1, static_cast<float>(i + 1));
             if (sb <= sa) continue;
-            int cellsX = std::clamp(static_cast<int>(std::ceil((sb - sa) / tx * sizeX / kMaxCell)), 1, 8);
+            int cellsX =
+                std::clamp(static_cast<int>(std::ceil((sb - sa) / tx * sizeX / kMaxCell)), 1, 8);
             for (int cz = 0; cz < cellsZ; ++cz) {
                 for (int cx = 0; cx < cellsX; ++cx) {
                     ClipVertex q[4];
@@ -418,8 +428,8 @@ void Renderer::DrawBillboard(const Art::Texture& texture, const Vec3& at, float 
         // reuse a few sizes), it is drawn without scaling.
         int step = w < 64 ? 2 : 4;
         int pw = static_cast<int>(std::lround(w / step)) * step;
-        int ph = static_cast<int>(std::lround(pw * static_cast<float>(texture.height) /
-                                              std::max(texture.width, 1)));
+        int ph = static_cast<int>(
+            std::lround(pw * static_cast<float>(texture.height) / std::max(texture.width, 1)));
         if (const Art::Texture* sized = art_.Sized(*name, 0, pw, ph)) {
             use = sized;
             dst = {std::round(s.x - pw * 0.5f), std::round(s.y - ph * 0.5f), static_cast<float>(pw),

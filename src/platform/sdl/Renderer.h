@@ -93,7 +93,8 @@ private:
                    float halfX, float halfZ, Vec2 tiling, Vec2 offset, SDL_Color colour);
     // A world polygon of one colour (or per-corner colours).
     void DrawPolygon(const ClipVertex* corners, int count, SDL_Texture* texture = nullptr);
-    void DrawWorldQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, SDL_Color colour);
+    void DrawWorldQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d,
+                       SDL_Color colour);
     // A line between world points, `width` pixels wide.
     void DrawWorldLine(const Vec3& a, const Vec3& b, float width, SDL_Color colour);
     // A picture facing the camera, centred on a world point, `size` scene units across;
@@ -133,6 +134,15 @@ private:
         bool moving = false;
     };
     std::unordered_map<const void*, Walker> walkers_;
+
+    // When each screen on show appeared, for its fade.
+    struct ScreenFade {
+        Ref<Object> screen;
+        double shownAt = 0;
+        long lastFrame = -1;
+    };
+    std::unordered_map<const Object*, ScreenFade> screens_;
+    long uiFrame_ = 0;
 };
 
 }  // namespace taxi::sdl

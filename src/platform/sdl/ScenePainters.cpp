@@ -85,10 +85,9 @@ void PaintPersonSymbol(Canvas& c, float cx, float cy, float size, Rgba colour) {
 void PaintFlagSymbol(Canvas& c, float cx, float cy, float size, Rgba colour) {
     float x = cx - size * 0.22f;
     c.Line(x, cy - size * 0.45f, x, cy + size * 0.5f, size * 0.09f, colour);
-    c.Polygon({{x, cy - size * 0.45f},
-               {cx + size * 0.38f, cy - size * 0.22f},
-               {x, cy + size * 0.02f}},
-              colour);
+    c.Polygon(
+        {{x, cy - size * 0.45f}, {cx + size * 0.38f, cy - size * 0.22f}, {x, cy + size * 0.02f}},
+        colour);
 }
 
 namespace {
@@ -118,7 +117,7 @@ void PaintZone(Canvas& c, Rgba colour, bool dashed) {
         c.Ring(cx, cx, r - thickness * 0.3f, thickness * 0.25f, WithAlpha(kWhite, 0.45f));
     }
     // The symbol in a white disc in the middle.
-    c.Circle(cx, cx, s * 0.2f, WithAlpha(kWhite, 0.92f));
+    c.Circle(cx, cx, s * 0.2f, kWhite);
     if (dashed) {
         PaintFlagSymbol(c, cx, cx, s * 0.26f, colour);
     } else {
@@ -128,9 +127,13 @@ void PaintZone(Canvas& c, Rgba colour, bool dashed) {
 
 }  // namespace
 
-void PaintPickupZone(Canvas& c) { PaintZone(c, Opaque(0.16f, 0.52f, 1.0f), false); }
+void PaintPickupZone(Canvas& c) {
+    PaintZone(c, Opaque(0.16f, 0.52f, 1.0f), false);
+}
 
-void PaintDropZone(Canvas& c) { PaintZone(c, Opaque(0.15f, 0.78f, 0.32f), true); }
+void PaintDropZone(Canvas& c) {
+    PaintZone(c, Opaque(0.15f, 0.78f, 0.32f), true);
+}
 
 void PaintPuff(Canvas& c) {
     const float s = static_cast<float>(c.Width());
@@ -154,11 +157,20 @@ void PaintCoin(Canvas& c) {
     c.Circle(m, m, s * 0.46f, Opaque(0.78f, 0.52f, 0.08f));
     c.Circle(m, m, s * 0.41f, Paint(Opaque(1, 0.9f, 0.42f), Opaque(0.93f, 0.66f, 0.12f), 0, s));
     c.Ring(m, m, s * 0.31f, s * 0.04f, Opaque(0.86f, 0.6f, 0.1f));
-    // A dollar sign drawn as strokes.
-    c.Line(m, s * 0.28f, m, s * 0.72f, s * 0.05f, Opaque(0.8f, 0.55f, 0.08f));
-    c.Line(m + s * 0.1f, s * 0.37f, m - s * 0.08f, s * 0.42f, s * 0.06f, Opaque(0.8f, 0.55f, 0.08f));
-    c.Line(m - s * 0.08f, s * 0.42f, m + s * 0.08f, s * 0.57f, s * 0.06f, Opaque(0.8f, 0.55f, 0.08f));
-    c.Line(m + s * 0.08f, s * 0.57f, m - s * 0.1f, s * 0.63f, s * 0.06f, Opaque(0.8f, 0.55f, 0.08f));
+    // A dollar sign: an S of two arcs, and the bar through it.
+    const Rgba ink = Opaque(0.78f, 0.52f, 0.06f);
+    const float r = s * 0.085f, w = s * 0.055f;
+    auto arc = [&](float cx, float cy, float from, float to) {
+        const int steps = 10;
+        for (int i = 0; i < steps; ++i) {
+            float a0 = from + (to - from) * i / steps, a1 = from + (to - from) * (i + 1) / steps;
+            c.Line(cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a1),
+                   cy + r * std::sin(a1), w, ink);
+        }
+    };
+    arc(m, m - r, -0.25f * kPi, -1.5f * kPi);  // over the top and round the left
+    arc(m, m + r, -0.5f * kPi, 0.75f * kPi);   // round the right and under
+    c.Line(m, m - 2.6f * r, m, m + 2.6f * r, w * 0.8f, ink);
     c.Ellipse(m - s * 0.14f, m - s * 0.2f, s * 0.1f, s * 0.05f, WithAlpha(kWhite, 0.6f));
 }
 
@@ -193,9 +205,8 @@ void PaintSpark(Canvas& c) {
 
 void PaintShadow(Canvas& c) {
     const float s = static_cast<float>(c.Width());
-    c.RoundedRect(s * 0.22f, s * 0.22f, s * 0.78f, s * 0.78f, s * 0.16f, Opaque(0, 0, 0));
-    c.Blur(static_cast<int>(s * 0.07f), 3);
-    c.ScaleAlpha(0.5f);
+    c.SoftRoundedRect(s * 0.2f, s * 0.2f, s * 0.8f, s * 0.8f, s * 0.2f, s * 0.3f,
+                      WithAlpha(Opaque(0, 0, 0), 0.5f));
 }
 
 void PaintTreeCrown(Canvas& c) {
@@ -205,8 +216,11 @@ void PaintTreeCrown(Canvas& c) {
     c.Circle(s * 0.5f, s * 0.52f, s * 0.44f, Shade(base, 0.8f));
     const struct {
         float x, y, r;
-    } kLobes[] = {{0.33f, 0.4f, 0.22f}, {0.6f, 0.34f, 0.24f}, {0.68f, 0.6f, 0.22f},
-                  {0.4f, 0.66f, 0.22f}, {0.5f, 0.5f, 0.25f}};
+    } kLobes[] = {{0.33f, 0.4f, 0.22f},
+                  {0.6f, 0.34f, 0.24f},
+                  {0.68f, 0.6f, 0.22f},
+                  {0.4f, 0.66f, 0.22f},
+                  {0.5f, 0.5f, 0.25f}};
     for (const auto& l : kLobes) {
         c.Circle(s * l.x, s * l.y, s * l.r,
                  Paint(Shade(base, 1.3f), Shade(base, 0.92f), s * (l.y - l.r), s * (l.y + l.r)));

@@ -92,9 +92,9 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
         }
     }
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    b->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, w, h,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    b->window_ =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                         h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!b->window_) {
         error = std::string("cannot open the window: ") + SDL_GetError();
         return nullptr;
@@ -125,8 +125,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
     bool softwareDrawing = true;
     if (SDL_GetRendererInfo(b->sdlRenderer_, &info) == 0) {
         b->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-        softwareDrawing = (info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
-                          std::strcmp(info.name, "software") == 0;
+        softwareDrawing =
+            (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0;
     }
 
     b->art_ = std::make_unique<Art>(b->sdlRenderer_, !softwareDrawing);
@@ -186,15 +186,30 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    minimised_ = true;
+                    break;
                 case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED: minimised_ = false; break;
-                case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
-                case SDL_WINDOWEVENT_SHOWN: hidden_ = false; break;
-                case SDL_WINDOWEVENT_FOCUS_LOST: unfocused_ = true; break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: unfocused_ = false; break;
-                case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
-                default: break;
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    minimised_ = false;
+                    break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                    hidden_ = true;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                    hidden_ = false;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    unfocused_ = true;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    unfocused_ = false;
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    quit_ = true;
+                    break;
+                default:
+                    break;
             }
             // A pointer held as the game went away is let go, and the time away does not
             // count as game time.
@@ -322,6 +337,11 @@ void SdlBackend::Present(World& world) {
     if (!presentedOnce_ && !audioError_.empty()) world.LogInfo("no sound: " + audioError_);
     if (!presentedOnce_ && !text_->Error().empty()) world.LogError(text_->Error());
 
+    if (world.CurrentScene() != drawnScene_) {
+        // A new scene: what the old one left in flight goes with it.
+        renderer_->Reset();
+        drawnScene_ = world.CurrentScene();
+    }
     Letterbox box = OutputBox();
     renderer_->Draw(world, box, world.DeltaTime());
 

@@ -23,14 +23,14 @@ class TextCache;
 
 struct WindowOptions {
     int width = 720, height = 1280;  // the view, and the window's first size
-    bool sizeChosen = false;          // else the window shrinks to fit a smaller screen
+    bool sizeChosen = false;         // else the window shrinks to fit a smaller screen
     std::string renderer = "auto";   // "auto", "software" or "opengl"
     bool vsync = true;
-    std::filesystem::path content;    // looked in for fonts before the system's
+    std::filesystem::path content;  // looked in for fonts before the system's
     // Saved after frame `frames`, or of the last frame when the game ends without a count.
     std::optional<std::filesystem::path> screenshot;
-    long frames = 0;                  // stop after this many frames (0: when closed)
-    bool frameTimes = false;          // a "frame" event in the trace for every frame
+    long frames = 0;          // stop after this many frames (0: when closed)
+    bool frameTimes = false;  // a "frame" event in the trace for every frame
     std::string title = "Taxi Town";
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
@@ -96,6 +96,7 @@ private:
     uint64_t frameBegan_ = 0;
     long framesRun_ = 0;
     bool presentedOnce_ = false;
+    int drawnScene_ = -1;
     bool wasControlPressed_ = false;
     bool screenshotTaken_ = false;
     std::string screenshotError_;

@@ -115,7 +115,7 @@ Clip Crash(int rate) {
 
 Clip Pickup(int rate) {
     Builder b(rate, 0.8);
-    b.Bell(0, 1318.5, 0.5, 0.25);   // E6
+    b.Bell(0, 1318.5, 0.5, 0.25);     // E6
     b.Bell(0.11, 1568.0, 0.5, 0.35);  // G6
     return b.Finish(false, 0.45f);
 }
@@ -185,14 +185,9 @@ struct Recipe {
 };
 
 constexpr Recipe kRecipes[] = {
-    {"engine", Engine},
-    {"crash", Crash},
-    {"pickup", Pickup},
-    {"door", Door},
-    {"success", Success},
-    {"cash", [](int rate) { return Cash(rate, 0.8); }},
-    {"click", Click},
-    {"horn", Horn},
+    {"engine", Engine}, {"crash", Crash},     {"pickup", Pickup},
+    {"door", Door},     {"success", Success}, {"cash", [](int rate) { return Cash(rate, 0.8); }},
+    {"click", Click},   {"horn", Horn},
 };
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace taxi::sdl {
 struct Clip {
     std::vector<float> samples;  // mono, -1..1
     int sampleRate = 44100;
-    bool loops = false;          // made to repeat without a seam
+    bool loops = false;  // made to repeat without a seam
     bool known = false;
 };
 

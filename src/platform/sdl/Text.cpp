@@ -59,9 +59,9 @@ TTF_Font* TextCache::Font(bool bold, int pixelSize) {
         return it->second.font;
     }
     if (fonts_.size() >= kMaxFonts) {
-        auto oldest = std::min_element(fonts_.begin(), fonts_.end(), [](const auto& a, const auto& b) {
-            return a.second.lastUsed < b.second.lastUsed;
-        });
+        auto oldest = std::min_element(
+            fonts_.begin(), fonts_.end(),
+            [](const auto& a, const auto& b) { return a.second.lastUsed < b.second.lastUsed; });
         TTF_CloseFont(oldest->second.font);
         fonts_.erase(oldest);
     }
@@ -92,8 +92,8 @@ SDL_Texture* TextCache::Render(std::string_view text, TTF_Font* font, int wrapWi
         TTF_SetFontWrappedAlign(font, align == Align::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                       : align == Align::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                               : TTF_WRAPPED_ALIGN_CENTER);
-        surface = TTF_RenderUTF8_Blended_Wrapped(font, s.c_str(), opaque,
-                                                 static_cast<Uint32>(wrapWidth));
+        surface =
+            TTF_RenderUTF8_Blended_Wrapped(font, s.c_str(), opaque, static_cast<Uint32>(wrapWidth));
     } else {
         surface = TTF_RenderUTF8_Blended(font, s.c_str(), opaque);
     }

@@ -40,8 +40,8 @@ public:
 
     // `text` in `colour` at `pixelSize`, fitted into `maxWidth` x `maxHeight` pixels. Null
     // for an empty text or when no font could be opened.
-    const Laid* Layout(std::string_view text, int pixelSize, bool bold, int maxWidth,
-                       int maxHeight, Align align, SDL_Color colour = {255, 255, 255, 255});
+    const Laid* Layout(std::string_view text, int pixelSize, bool bold, int maxWidth, int maxHeight,
+                       Align align, SDL_Color colour = {255, 255, 255, 255});
     // Lets go of texts not laid out during the last few hundred frames.
     void EndFrame();
     size_t CachedCount() const { return laid_.size(); }

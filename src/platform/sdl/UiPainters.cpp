@@ -44,14 +44,15 @@ void PaintPanel(Canvas& c, float radius) {
 }
 
 void PaintRounded(Canvas& c, float radius) {
-    c.RoundedRect(0, 0, static_cast<float>(c.Width()), static_cast<float>(c.Height()), radius, kWhite);
+    c.RoundedRect(0, 0, static_cast<float>(c.Width()), static_cast<float>(c.Height()), radius,
+                  kWhite);
 }
 
 void PaintPanelShadow(Canvas& c, float radius, float margin) {
     const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
-    c.RoundedRect(margin, margin, w - margin, h - margin, radius, Opaque(0, 0, 0));
-    c.Blur(std::max(1, static_cast<int>(margin * 0.45f)), 3);
-    c.ScaleAlpha(0.4f);
+    // The shape's edge, softened over the margin on both sides of it.
+    c.SoftRoundedRect(margin, margin, w - margin, h - margin, radius + margin * 0.5f, margin * 1.6f,
+                      WithAlpha(Opaque(0, 0, 0), 0.4f));
 }
 
 void PaintMarker(Canvas& c, int kind) {
@@ -63,9 +64,15 @@ void PaintMarker(Canvas& c, int kind) {
     c.Circle(m, m, s * 0.46f, kWhite);
     c.Circle(m, m, s * 0.38f, Paint(Shade(fill, 1.15f), Shade(fill, 0.85f), 0, s));
     switch (kind) {
-        case 0: PaintPersonSymbol(c, m, m, s * 0.42f, kWhite); break;
-        case 1: PaintFlagSymbol(c, m, m, s * 0.42f, kWhite); break;
-        case 2: c.Circle(m, m, s * 0.1f, WithAlpha(kWhite, 0.8f)); break;
+        case 0:
+            PaintPersonSymbol(c, m, m, s * 0.42f, kWhite);
+            break;
+        case 1:
+            PaintFlagSymbol(c, m, m, s * 0.42f, kWhite);
+            break;
+        case 2:
+            c.Circle(m, m, s * 0.1f, WithAlpha(kWhite, 0.8f));
+            break;
         default:
             c.Line(m - s * 0.17f, m, m - s * 0.04f, m + s * 0.14f, s * 0.09f, kWhite);
             c.Line(m - s * 0.04f, m + s * 0.14f, m + s * 0.19f, m - s * 0.13f, s * 0.09f, kWhite);
@@ -77,10 +84,11 @@ void PaintTitle(Canvas& c) {
     // A taxi's roof sign, grown into the game's sign: the title text goes on top of it.
     const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
     const Rgba yellow = Opaque(1.0f, 0.8f, 0.12f);
-    c.RoundedRect(w * 0.03f, h * 0.1f, w * 0.97f, h * 0.9f, h * 0.2f,
-                  WithAlpha(Opaque(0, 0, 0), 0.25f));
-    c.Blur(6);
-    c.Polygon({{w * 0.12f, h * 0.82f}, {w * 0.88f, h * 0.82f}, {w * 0.95f, h * 0.95f},
+    c.SoftRoundedRect(w * 0.03f, h * 0.1f, w * 0.97f, h * 0.93f, h * 0.2f, h * 0.06f,
+                      WithAlpha(Opaque(0, 0, 0), 0.25f));
+    c.Polygon({{w * 0.12f, h * 0.82f},
+               {w * 0.88f, h * 0.82f},
+               {w * 0.95f, h * 0.95f},
                {w * 0.05f, h * 0.95f}},
               Opaque(0.16f, 0.16f, 0.2f));
     c.RoundedRect(w * 0.04f, h * 0.06f, w * 0.96f, h * 0.84f, h * 0.18f, Shade(yellow, 0.7f));
@@ -90,8 +98,8 @@ void PaintTitle(Canvas& c) {
     const float sq = h * 0.07f;
     int i = 0;
     for (float x = w * 0.12f; x + sq <= w * 0.88f; x += sq, ++i) {
-        c.RoundedRect(x, h * 0.62f, x + sq, h * 0.62f + sq,
-                      0, i % 2 ? Opaque(0.1f, 0.1f, 0.12f) : kWhite);
+        c.RoundedRect(x, h * 0.62f, x + sq, h * 0.62f + sq, 0,
+                      i % 2 ? Opaque(0.1f, 0.1f, 0.12f) : kWhite);
         c.RoundedRect(x, h * 0.62f + sq, x + sq, h * 0.62f + 2 * sq, 0,
                       i % 2 ? kWhite : Opaque(0.1f, 0.1f, 0.12f));
     }
@@ -101,7 +109,9 @@ void PaintTitle(Canvas& c) {
 void PaintSpeaker(Canvas& c, bool on) {
     const float s = static_cast<float>(c.Width());
     c.RoundedRect(s * 0.14f, s * 0.37f, s * 0.34f, s * 0.63f, s * 0.04f, kWhite);
-    c.Polygon({{s * 0.3f, s * 0.37f}, {s * 0.52f, s * 0.18f}, {s * 0.52f, s * 0.82f},
+    c.Polygon({{s * 0.3f, s * 0.37f},
+               {s * 0.52f, s * 0.18f},
+               {s * 0.52f, s * 0.82f},
                {s * 0.3f, s * 0.63f}},
               kWhite);
     if (on) {

@@ -17,6 +17,8 @@ namespace {
 // How far a pressed control sinks, in canvas units, and how much darker it gets.
 constexpr float kPressDepth = 5;
 constexpr float kPressShade = 0.82f;
+// Seconds a screen takes to fade in as it is shown.
+constexpr double kFadeIn = 0.2;
 // The picture of an Image with no sprite but rounded corners.
 const std::string kRoundedShape = "rounded";
 
@@ -32,15 +34,27 @@ uint32_t BakedTint(const Color& tint, float shade) {
     return ToArgb({tint.r * shade, tint.g * shade, tint.b * shade, tint.a});
 }
 
-void ClearMods(SDL_Texture* texture) {
+// A picture with its tint painted in: only a fade changes its opacity.
+void ClearMods(SDL_Texture* texture, float fade) {
     SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_SetTextureAlphaMod(texture, ToByte(fade));
 }
 
-void SetMods(SDL_Texture* texture, const Color& tint, float shade) {
+void SetMods(SDL_Texture* texture, const Color& tint, float shade, float fade) {
     SDL_SetTextureColorMod(texture, ToByte(tint.r * shade), ToByte(tint.g * shade),
                            ToByte(tint.b * shade));
-    SDL_SetTextureAlphaMod(texture, ToByte(tint.a));
+    SDL_SetTextureAlphaMod(texture, ToByte(tint.a * fade));
+}
+
+// The screen an element belongs to: its ancestor just below the outermost object with a
+// UiRect (a menu, a panel, the in-game bar), or the element itself at the top.
+const Object& ScreenOf(const Object& object) {
+    const Object* screen = &object;
+    for (const Object* o = &object; o->Parent(); o = o->Parent()) {
+        if (!o->Parent()->GetComponent<UiRect>()) break;
+        screen = o;
+    }
+    return *screen;
 }
 
 // A picture stretched over `dst` with its `slice`-pixel border drawn `corner` pixels wide,
@@ -81,12 +95,29 @@ void Renderer::DrawUi(World& world) {
         pressedObject = &pressed->GetObject();
     }
 
+    // Screens shown after the first frame fade in; the game does not wait for it.
+    const double now = static_cast<double>(SDL_GetTicks64()) / 1000.0;
+    ++uiFrame_;
+    auto fadeOf = [&](const Object& screen) {
+        ScreenFade& f = screens_[&screen];
+        // Screens not drawn last frame were forgotten: a new entry is a screen just shown.
+        // What the first frame shows is there at once.
+        if (f.screen.Get() != &screen || f.lastFrame < uiFrame_ - 1) {
+            f.screen = Ref<Object>(const_cast<Object*>(&screen));
+            f.shownAt = uiFrame_ == 1 ? now - kFadeIn : now;
+        }
+        f.lastFrame = uiFrame_;
+        return Clamp01(static_cast<float>((now - f.shownAt) / kFadeIn));
+    };
+
     for (Component* c : world.ComponentsInOrder()) {
         if (c->IsDestroyed() || !c->IsActive()) continue;
         const TypeDescriptor* type = &c->Type();
         bool image = type == &Image::Descriptor();
         if (!image && type != &Text::Descriptor()) continue;
         const Object& o = c->GetObject();
+        const float fade = fadeOf(ScreenOf(o));
+        if (fade <= 0) continue;
         ScreenRect r = ComputeScreenRect(o, view);
         bool down = pressedObject && IsWithin(o, pressedObject);
         float shade = down ? kPressShade : 1.0f;
@@ -101,7 +132,7 @@ void Renderer::DrawUi(World& world) {
             if (img.Sprite.empty() && img.CornerRadius <= 0) {
                 SDL_SetRenderDrawColor(renderer_, ToByte(img.Tint.r * shade),
                                        ToByte(img.Tint.g * shade), ToByte(img.Tint.b * shade),
-                                       ToByte(img.Tint.a));
+                                       ToByte(img.Tint.a * fade));
                 SDL_RenderFillRectF(renderer_, &dst);
                 continue;
             }
@@ -115,12 +146,14 @@ void Renderer::DrawUi(World& world) {
                 dst = {dst.x + (dst.w - w) * 0.5f, dst.y + (dst.h - h) * 0.5f, w, h};
             }
             // Whole pixels, so that the picture can be painted at exactly its size.
-            SDL_FRect at{std::round(dst.x), std::round(dst.y), std::round(dst.w), std::round(dst.h)};
+            SDL_FRect at{std::round(dst.x), std::round(dst.y), std::round(dst.w),
+                         std::round(dst.h)};
             const int w = static_cast<int>(at.w), h = static_cast<int>(at.h);
             if (w <= 0 || h <= 0) continue;
             float corner = 0;
             if (info.slice > 0) {
-                corner = img.CornerRadius > 0 ? img.CornerRadius * units : info.slice * 0.75f * units;
+                corner =
+                    img.CornerRadius > 0 ? img.CornerRadius * units : info.slice * 0.75f * units;
                 corner = std::min({corner, at.w * 0.5f, at.h * 0.5f});
                 bool raised = name == "button" || name == "panel";
                 if (raised && !down) {
@@ -128,24 +161,24 @@ void Renderer::DrawUi(World& world) {
                     float grow = std::round(std::max(4.0f, 10 * units));
                     SDL_FRect under{at.x - grow, at.y - grow + std::round(6 * units),
                                     at.w + 2 * grow, at.h + 2 * grow};
-                    const Art::Texture* s = art_.Sized(
-                        "panel-shadow", 0, static_cast<int>(under.w), static_cast<int>(under.h),
-                        corner, grow, ToArgb({1, 1, 1, img.Tint.a}));
+                    const Art::Texture* s = art_.Sized("panel-shadow", 0, static_cast<int>(under.w),
+                                                       static_cast<int>(under.h), corner, grow,
+                                                       ToArgb({1, 1, 1, img.Tint.a}));
                     if (s && s->texture) {
-                        ClearMods(s->texture);
+                        ClearMods(s->texture, fade);
                         SDL_RenderCopyF(renderer_, s->texture, nullptr, &under);
                     }
                 }
             }
-            if (const Art::Texture* t = art_.Sized(name, 0, w, h, info.slice > 0 ? corner : -1,
-                                                   -1, BakedTint(img.Tint, shade))) {
-                ClearMods(t->texture);
+            if (const Art::Texture* t = art_.Sized(name, 0, w, h, info.slice > 0 ? corner : -1, -1,
+                                                   BakedTint(img.Tint, shade))) {
+                ClearMods(t->texture, fade);
                 SDL_RenderCopyF(renderer_, t->texture, nullptr, &at);
             } else if (info.slice > 0) {
-                SetMods(base.texture, img.Tint, shade);
+                SetMods(base.texture, img.Tint, shade, fade);
                 DrawSliced(renderer_, base, info.slice, at, corner);
             } else {
-                SetMods(base.texture, img.Tint, shade);
+                SetMods(base.texture, img.Tint, shade, fade);
                 SDL_RenderCopyF(renderer_, base.texture, nullptr, &at);
             }
         } else {
@@ -177,12 +210,15 @@ void Renderer::DrawUi(World& world) {
                 if (shadow) {
                     SDL_FRect under = to;
                     under.y += std::max(1.0f, std::round(laid->pixelSize * 0.06f));
+                    ClearMods(shadow->texture, fade);
                     SDL_RenderCopyF(renderer_, shadow->texture, nullptr, &under);
                 }
             }
+            ClearMods(laid->texture, fade);
             SDL_RenderCopyF(renderer_, laid->texture, nullptr, &to);
         }
     }
+    std::erase_if(screens_, [this](const auto& e) { return e.second.lastFrame != uiFrame_; });
 }
 
 }  // namespace taxi::sdl

@@ -23,19 +23,19 @@ constexpr Rgba kBlack = Opaque(0.08f, 0.08f, 0.1f);
 struct CarLook {
     Rgba body;
     Rgba trim = kWhite;
-    float radius = 0.12f;        // body corner radius, of the width
-    float hoodEnd = 0.30f;       // windscreen begins
-    float screenEnd = 0.43f;     // roof begins
-    float roofEnd = 0.72f;       // rear window begins
-    float rearEnd = 0.82f;       // boot begins
-    float cabinInset = 0.17f;    // roof narrower than the body, each side, of the width
-    float frontWheel = 0.20f;    // centre rows of the wheels
+    float radius = 0.12f;      // body corner radius, of the width
+    float hoodEnd = 0.30f;     // windscreen begins
+    float screenEnd = 0.43f;   // roof begins
+    float roofEnd = 0.72f;     // rear window begins
+    float rearEnd = 0.82f;     // boot begins
+    float cabinInset = 0.17f;  // roof narrower than the body, each side, of the width
+    float frontWheel = 0.20f;  // centre rows of the wheels
     float rearWheel = 0.78f;
     bool roofSign = false;
     bool checker = false;
     bool centreStripes = false;
     bool spoiler = false;
-    bool roofRibs = false;       // vans: a ribbed roof instead of a rear window
+    bool roofRibs = false;  // vans: a ribbed roof instead of a rear window
 };
 
 void PaintCar(Canvas& c, const CarLook& look) {
@@ -79,7 +79,8 @@ void PaintCar(Canvas& c, const CarLook& look) {
     }
     if (look.centreStripes) {
         for (float x : {w * 0.42f, w * 0.54f}) {
-            c.RoundedRect(x, top + rim, x + w * 0.05f, bottom - rim, 0, WithAlpha(look.trim, 0.95f));
+            c.RoundedRect(x, top + rim, x + w * 0.05f, bottom - rim, 0,
+                          WithAlpha(look.trim, 0.95f));
         }
     }
 
@@ -150,10 +151,10 @@ void PaintCar(Canvas& c, const CarLook& look) {
     // Lights at the four corners.
     c.Ellipse(bodyL + w * 0.17f, top + h * 0.022f, w * 0.1f, h * 0.016f, kHeadlight);
     c.Ellipse(bodyR - w * 0.17f, top + h * 0.022f, w * 0.1f, h * 0.016f, kHeadlight);
-    c.RoundedRect(bodyL + w * 0.06f, bottom - h * 0.03f, bodyL + w * 0.24f, bottom - h * 0.012f,
-                  2, kTailLight);
-    c.RoundedRect(bodyR - w * 0.24f, bottom - h * 0.03f, bodyR - w * 0.06f, bottom - h * 0.012f,
-                  2, kTailLight);
+    c.RoundedRect(bodyL + w * 0.06f, bottom - h * 0.03f, bodyL + w * 0.24f, bottom - h * 0.012f, 2,
+                  kTailLight);
+    c.RoundedRect(bodyR - w * 0.24f, bottom - h * 0.03f, bodyR - w * 0.06f, bottom - h * 0.012f, 2,
+                  kTailLight);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ namespace taxi::sdl {
 // pixels with its aspect kept, centred, with bars on the two sides that are left over.
 struct Letterbox {
     Vec2 view{720, 1280};
-    float x = 0, y = 0;         // top left of the view in the output
+    float x = 0, y = 0;  // top left of the view in the output
     float width = 720, height = 1280;
-    float scale = 1;            // output pixels per view unit
+    float scale = 1;  // output pixels per view unit
 };
 
 Letterbox FitView(Vec2 view, Vec2 output);
@@ -28,9 +28,9 @@ Vec2 FromView(const Letterbox& box, Vec2 viewPoint);
 struct CameraView {
     Vec3 position;
     Vec3 right{1, 0, 0}, up{0, 1, 0}, forward{0, 0, 1};
-    float focal = 1;        // pixels per unit of x/z (or y/z) in camera space
-    Vec2 center;            // the screen point straight ahead
-    Vec2 origin, size;      // the screen rectangle drawn into
+    float focal = 1;    // pixels per unit of x/z (or y/z) in camera space
+    Vec2 center;        // the screen point straight ahead
+    Vec2 origin, size;  // the screen rectangle drawn into
     float nearPlane = 0.3f;
     float farPlane = 500;
 

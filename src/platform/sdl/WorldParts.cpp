@@ -21,13 +21,14 @@ const Color kGlass{0.56f, 0.73f, 0.87f, 1};
 const Color kTrunk{0.47f, 0.33f, 0.22f, 1};
 const Color kPole{0.36f, 0.38f, 0.43f, 1};
 
-float WallShade(const Vec3& normal) { return 0.68f + 0.3f * std::max(0.0f, Dot(normal, kLightDir)); }
+float WallShade(const Vec3& normal) {
+    return 0.68f + 0.3f * std::max(0.0f, Dot(normal, kLightDir));
+}
 
 // Counter-clockwise convex hull of points on the ground plane (x, z); at most 8 points in.
 int GroundHull(Vec3* points, int count, Vec3* hull) {
-    std::sort(points, points + count, [](const Vec3& a, const Vec3& b) {
-        return a.x < b.x || (a.x == b.x && a.z < b.z);
-    });
+    std::sort(points, points + count,
+              [](const Vec3& a, const Vec3& b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
     auto cross = [](const Vec3& o, const Vec3& a, const Vec3& b) {
         return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x);
     };
@@ -65,15 +66,19 @@ void Renderer::AddShadows() {
         Vec3 scale = o.LocalScale();
         Vec2 size{sprite->Size.x * std::fabs(scale.x), sprite->Size.y * std::fabs(scale.z)};
         Vec3 at = o.Position() + kShadowDir * (info.lift * 1.5f + 0.1f);
+        // A person's shadow is round and smaller than the picture (arms and bag stick out);
+        // a car's follows its body.
+        float k = info.walks ? 0.7f : 1.0f;
         soft(at, FlatAxis(o.Right(), kVecRight), FlatAxis(o.Forward(), kVecForward),
-             {size.x * 1.1f, size.y * 1.02f}, std::min(size.x, size.y) * 0.4f,
-             std::min(size.x, size.y) * 0.45f, 0.42f * sprite->Tint.a);
+             {size.x * 1.1f * k, size.y * 1.02f * k}, std::min(size.x, size.y) * 0.4f * k,
+             std::min(size.x, size.y) * 0.45f * k, (info.walks ? 0.3f : 0.42f) * sprite->Tint.a);
     }
     for (const Block* block : blocks_) {
         const Object& o = block->GetObject();
         const Vec3 scale = o.LocalScale();
         const float height = block->Height * std::fabs(scale.y);
-        const Vec3 right = FlatAxis(o.Right(), kVecRight), forward = FlatAxis(o.Forward(), kVecForward);
+        const Vec3 right = FlatAxis(o.Right(), kVecRight),
+                   forward = FlatAxis(o.Forward(), kVecForward);
         const Vec2 size{block->Size.x * std::fabs(scale.x), block->Size.y * std::fabs(scale.z)};
         const Vec3 base = o.Position();
         switch (block->Kind) {
@@ -93,7 +98,8 @@ void Renderer::AddShadows() {
                 FlatPicture p;
                 p.kind = FlatPicture::Kind::Polygon;
                 p.center = base;
-                for (int i = 0; i < n && i < 8; ++i) p.corners[static_cast<size_t>(i)] = {hull[i].x, hull[i].z};
+                for (int i = 0; i < n && i < 8; ++i)
+                    p.corners[static_cast<size_t>(i)] = {hull[i].x, hull[i].z};
                 p.cornerCount = std::min(n, 8);
                 p.colour = 0x33000000u;
                 flatPictures_.push_back(p);
@@ -136,7 +142,8 @@ void Renderer::DrawStandingSprite(const SpriteRenderer& sprite) {
         const Animator* animator = o.GetComponent<Animator>();
         bool walking = animator ? animator->Playing : w.moving;
         if (walking) {
-            float step = animator && !w.moving ? static_cast<float>(time_) * 2.2f : w.walked / 0.45f;
+            float step =
+                animator && !w.moving ? static_cast<float>(time_) * 2.2f : w.walked / 0.45f;
             frame = static_cast<int>(std::floor(step)) % std::max(info.frames, 1);
             float bob = 1 + 0.06f * std::fabs(std::sin(step * 3.14159f));
             halfX *= bob;
@@ -151,7 +158,9 @@ void Renderer::DrawStandingSprite(const SpriteRenderer& sprite) {
 
 void Renderer::DrawBlock(const Block& block) {
     switch (block.Kind) {
-        case BlockKind::Building: DrawBuilding(block, block.BlockColor, block.RoofColor, true); break;
+        case BlockKind::Building:
+            DrawBuilding(block, block.BlockColor, block.RoofColor, true);
+            break;
         case BlockKind::Bench: {
             Color top{block.BlockColor.r * 1.12f, block.BlockColor.g * 1.12f,
                       block.BlockColor.b * 1.12f, block.BlockColor.a};
@@ -164,9 +173,15 @@ void Renderer::DrawBlock(const Block& block) {
             DrawBuilding(block, block.BlockColor, top, false);
             break;
         }
-        case BlockKind::Tree: DrawTree(block); break;
-        case BlockKind::Lamp: DrawLamp(block); break;
-        case BlockKind::Car: DrawParkedCar(block); break;
+        case BlockKind::Tree:
+            DrawTree(block);
+            break;
+        case BlockKind::Lamp:
+            DrawLamp(block);
+            break;
+        case BlockKind::Car:
+            DrawParkedCar(block);
+            break;
     }
 }
 
@@ -223,7 +238,8 @@ void Renderer::DrawBuilding(const Block& block, const Color& walls, const Color&
             // the rim in four strips.
             float inset = std::min(0.4f, std::min(ax.Magnitude(), az.Magnitude()) * 0.2f);
             Vec3 ix = right * inset, iz = forward * inset;
-            Vec3 inner[4] = {top[0] + ix + iz, top[1] - ix + iz, top[2] - ix - iz, top[3] + ix - iz};
+            Vec3 inner[4] = {top[0] + ix + iz, top[1] - ix + iz, top[2] - ix - iz,
+                             top[3] + ix - iz};
             DrawWorldQuad(inner[0], inner[1], inner[2], inner[3], ShadeColor(roof, 0.88f));
             SDL_Color rim = ToColor(roof);
             for (int f = 0; f < 4; ++f) {

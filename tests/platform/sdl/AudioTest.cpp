@@ -46,8 +46,8 @@ TEST(MixerTest, MasterVolumeAndMuteScaleEverySound) {
         float master;
         bool muted;
         float level;
-    } cases[] = {{1, false, 0.5f}, {0.5f, false, 0.25f}, {0.2f, false, 0.1f}, {0, false, 0},
-                 {1, true, 0},     {0.5f, true, 0}};
+    } cases[] = {{1, false, 0.5f}, {0.5f, false, 0.25f}, {0.2f, false, 0.1f},
+                 {0, false, 0},    {1, true, 0},         {0.5f, true, 0}};
     for (const auto& c : cases) {
         Mixer mixer;
         mixer.SetMasterVolume(c.master);
@@ -110,7 +110,8 @@ TEST(MixerTest, StartingAgainPlaysFromTheBeginning) {
 
 TEST(MixerTest, LoudSumsAreBentDownNotClipped) {
     Mixer mixer;
-    for (int i = 0; i < 3; ++i) mixer.Start(static_cast<Mixer::VoiceId>(i), Constant(0.6f, 1000), true, 1);
+    for (int i = 0; i < 3; ++i)
+        mixer.Start(static_cast<Mixer::VoiceId>(i), Constant(0.6f, 1000), true, 1);
     float v = Mix(mixer, 16)[8];
     EXPECT_LT(v, 1.0f);
     EXPECT_GT(v, 0.9f);
@@ -205,8 +206,11 @@ TEST_F(SoundPlayerTest, MasterVolumeSourceVolumeAndMuteAllCount) {
         float master, volume;
         bool muted;
         float share;
-    } cases[] = {{1, 1, false, 1}, {0.5f, 1, false, 0.5f}, {1, 0.5f, false, 0.5f},
-                 {0.5f, 0.5f, false, 0.25f}, {1, 1, true, 0}};
+    } cases[] = {{1, 1, false, 1},
+                 {0.5f, 1, false, 0.5f},
+                 {1, 0.5f, false, 0.5f},
+                 {0.5f, 0.5f, false, 0.25f},
+                 {1, 1, true, 0}};
     for (const auto& c : cases) {
         world_->SetMasterVolume(c.master);
         hum->Volume = c.volume;

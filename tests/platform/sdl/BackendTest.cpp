@@ -182,7 +182,7 @@ TEST_F(BackendTest, AwayFromTheWindowNoFramesRunAndNoTimeJumps) {
     auto waited = std::chrono::steady_clock::now() - start;
     back.join();
     EXPECT_GE(waited, std::chrono::milliseconds(300));  // no frame while away
-    EXPECT_NEAR(dt, 1.0 / 60, 1e-9);                      // and none of that time counts
+    EXPECT_NEAR(dt, 1.0 / 60, 1e-9);                    // and none of that time counts
     EXPECT_NEAR(world_->Time() - before, 1.0 / 60, 1e-6);
 
     // Minimised and back between two frames: the time away does not count either.
@@ -237,8 +237,8 @@ TEST_F(BackendTest, FramesWaitForTheTargetFrameRate) {
 
 TEST_F(BackendTest, TheScreenshotIsTheFrameAfterTheLastOne) {
     std::random_device seed;
-    auto file = std::filesystem::temp_directory_path() /
-                ("taxi-shot-" + std::to_string(seed()) + ".png");
+    auto file =
+        std::filesystem::temp_directory_path() / ("taxi-shot-" + std::to_string(seed()) + ".png");
     WindowOptions options = Window(90, 160, 2);
     options.screenshot = file;
     Open(options);
@@ -278,8 +278,8 @@ TEST_F(BackendTest, TheScreenshotIsTheFrameAfterTheLastOne) {
 
 TEST_F(BackendTest, WithoutAFrameCountTheScreenshotIsTakenAsTheGameEnds) {
     std::random_device seed;
-    auto file = std::filesystem::temp_directory_path() /
-                ("taxi-last-" + std::to_string(seed()) + ".png");
+    auto file =
+        std::filesystem::temp_directory_path() / ("taxi-last-" + std::to_string(seed()) + ".png");
     WindowOptions options = Window(90, 160);
     options.screenshot = file;
     Open(options);

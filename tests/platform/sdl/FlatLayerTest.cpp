@@ -13,13 +13,14 @@ constexpr uint32_t kBackground = 0xff101010;
 constexpr int kSize = 100;
 
 // Red, green over blue, white: the picture as it would show on a screen.
-Texels Checker() { return MakeTexels({kRed, kGreen, kBlue, kWhite}, 2, 2); }
+Texels Checker() {
+    return MakeTexels({kRed, kGreen, kBlue, kWhite}, 2, 2);
+}
 
 // 10 up, looking straight down with +z at the top of a 100 x 100 screen, 90 degrees of view:
 // the screen shows 20 x 20 units of ground, 5 pixels a unit.
 CameraView Down() {
-    return MakeCameraView({0, 10, 0}, Quat::Euler(90, 0, 0), 90, 0.3f, 100, {0, 0},
-                          {kSize, kSize});
+    return MakeCameraView({0, 10, 0}, Quat::Euler(90, 0, 0), 90, 0.3f, 100, {0, 0}, {kSize, kSize});
 }
 
 struct Layer {
@@ -150,8 +151,8 @@ TEST(FlatLayerTest, TexelsSitWhereTheirGroundPointProjectsFromAnyCamera) {
 TEST(FlatLayerTest, NothingShowsAboveTheHorizon) {
     Texels white = MakeTexels({kWhite}, 1, 1);
     // Looking level: the top half of the screen is sky.
-    CameraView view = MakeCameraView({0, 2, 0}, Quat::Identity(), 60, 0.3f, 1000, {0, 0},
-                                     {kSize, kSize});
+    CameraView view =
+        MakeCameraView({0, 2, 0}, Quat::Identity(), 60, 0.3f, 1000, {0, 0}, {kSize, kSize});
     Layer l = Draw(view, {Ground(&white, {500, 500})});
     EXPECT_EQ(l.At(50, 20), kBackground);
     EXPECT_EQ(l.At(50, 90), kWhite);
@@ -178,8 +179,8 @@ TEST(FlatLayerTest, RoadsHaveSidewalksAndADashedCentreLine) {
 
     // Up close (25 pixels a unit) the centre line shows: a dash in the middle, which half a
     // repeat of offset turns into a gap.
-    CameraView close = MakeCameraView({0, 2, 0}, Quat::Euler(90, 0, 0), 90, 0.3f, 100, {0, 0},
-                                      {kSize, kSize});
+    CameraView close =
+        MakeCameraView({0, 2, 0}, Quat::Euler(90, 0, 0), 90, 0.3f, 100, {0, 0}, {kSize, kSize});
     EXPECT_EQ(Draw(close, {road}).At(50, 50), kMarking);
     EXPECT_EQ(Draw(close, {road}).At(54, 50), kAsphalt);
     road.dashOffset = 0.5f;
@@ -245,8 +246,8 @@ TEST(FlatLayerTest, RowsPaintedInPartsMatchOnePass) {
     road.kind = FlatPicture::Kind::Road;
     road.size = {8, 30};
     std::vector<FlatPicture> pictures = {Ground(&checker, {20, 20}, {3, 3}, {0.2f, 0.7f}), road};
-    CameraView view = MakeCameraView({1, 20, -12}, Quat::Euler(60, 10, 0), 55, 0.3f, 500, {0, 0},
-                                     {kSize, kSize});
+    CameraView view =
+        MakeCameraView({1, 20, -12}, Quat::Euler(60, 10, 0), 55, 0.3f, 500, {0, 0}, {kSize, kSize});
     Layer whole = Draw(view, pictures);
     Layer parts;
     FlatLayer layer;

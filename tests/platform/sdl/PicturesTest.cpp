@@ -99,10 +99,12 @@ TEST(PicturesTest, EveryNamedPictureIsPaintedAtItsSize) {
         }
     }
     // The names the scenes are written with.
-    for (const char* name : {"car0", "car1", "car2", "car3", "van", "bus", "sports", "sedan",
-                             "ground-grass", "road", "road-cross", "zone-pickup", "zone-drop",
-                             "passenger", "button", "panel", "marker-blue", "marker-green",
-                             "title", "sound-on", "sound-off", "coin", "puff", "note", "star"}) {
+    for (const char* name :
+         {"car0",       "car1",        "car2",         "car3",         "van",
+          "bus",        "sports",      "sedan",        "ground-grass", "road",
+          "road-cross", "zone-pickup", "zone-drop",    "passenger",    "button",
+          "panel",      "marker-blue", "marker-green", "title",        "sound-on",
+          "sound-off",  "coin",        "puff",         "note",         "star"}) {
         EXPECT_TRUE(names.count(name)) << name;
     }
 }
@@ -154,7 +156,8 @@ TEST(PicturesTest, TheTwoZonesDifferInShapeNotOnlyColour) {
         float r = c.Width() * 0.40f, m = c.Width() * 0.5f;
         for (int i = 0; i < 360; i += 3) {
             float a = i * 3.14159f / 180;
-            int x = static_cast<int>(m + r * std::cos(a)), y = static_cast<int>(m + r * std::sin(a));
+            int x = static_cast<int>(m + r * std::cos(a)),
+                y = static_cast<int>(m + r * std::sin(a));
             if (c.Pixel(x, y).a < 0.5f) ++gaps;
         }
         return gaps;
@@ -180,11 +183,11 @@ TEST(PicturesTest, PeopleStepBetweenTheirTwoPictures) {
 TEST(PicturesTest, SizedShapesKeepTheirCornersRound) {
     Canvas wide = PaintPictureSized("button", 0, 400, 100, 30);
     EXPECT_EQ(wide.Width(), 400);
-    EXPECT_FLOAT_EQ(wide.Pixel(1, 1).a, 0);      // the corner is cut
-    EXPECT_FLOAT_EQ(wide.Pixel(200, 50).a, 1);   // the face is solid
-    EXPECT_GT(wide.Pixel(31, 1).a, 0.5f);        // the straight edge begins past the radius
+    EXPECT_FLOAT_EQ(wide.Pixel(1, 1).a, 0);     // the corner is cut
+    EXPECT_FLOAT_EQ(wide.Pixel(200, 50).a, 1);  // the face is solid
+    EXPECT_GT(wide.Pixel(31, 1).a, 0.5f);       // the straight edge begins past the radius
     Canvas square = PaintPictureSized("button", 0, 100, 100, 10);
-    EXPECT_GT(square.Pixel(4, 4).a, 0.5f);       // a smaller radius cuts less
+    EXPECT_GT(square.Pixel(4, 4).a, 0.5f);  // a smaller radius cuts less
 }
 
 // An SDL renderer drawing into memory: no window, no video driver.
@@ -238,7 +241,7 @@ TEST_F(ArtTest, SizedPicturesAreKeptAndLimitedPerFrame) {
     SDL_QueryTexture(a->texture, nullptr, nullptr, &w, &h);
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 80);
-    EXPECT_EQ(art.Sized("button", 0, 200, 80, 20), a);  // kept, not painted again
+    EXPECT_EQ(art.Sized("button", 0, 200, 80, 20), a);                  // kept, not painted again
     EXPECT_NE(art.Sized("button", 0, 200, 80, 20, -1, 0xff00ff00), a);  // a tint is another
     EXPECT_NE(art.Sized("button", 0, 201, 80, 20), nullptr);
     // That was the third new one this frame: more must wait for the next frame.

@@ -20,10 +20,12 @@ namespace {
 TEST(PlayOptionsTest, ReadsEveryOption) {
     PlayOptions o;
     std::string error;
-    ASSERT_TRUE(ParsePlayOptions({"--window", "480x854", "--prefs", "p.db", "--trace", "t.jsonl",
-                                  "--screenshot", "s.png", "--frames", "30", "--content", "c",
-                                  "--scene", "1", "--seed", "-4", "--renderer", "software",
-                                  "--no-vsync", "--frame-times", "--dump", "Car", "--dump", "Game"},
+    ASSERT_TRUE(ParsePlayOptions({"--window",   "480x854",  "--prefs",      "p.db",
+                                  "--trace",    "t.jsonl",  "--screenshot", "s.png",
+                                  "--frames",   "30",       "--content",    "c",
+                                  "--scene",    "1",        "--seed",       "-4",
+                                  "--renderer", "software", "--no-vsync",   "--frame-times",
+                                  "--dump",     "Car",      "--dump",       "Game"},
                                  o, error))
         << error;
     EXPECT_EQ(o.width, 480);
@@ -55,16 +57,11 @@ TEST(PlayOptionsTest, RefusesBadOnesWithAReason) {
         std::vector<std::string> args;
         const char* mentions;
     } cases[] = {
-        {{"--window", "720"}, "--window"},
-        {{"--window", "20x20"}, "--window"},
-        {{"--window", "axb"}, "--window"},
-        {{"--window"}, "needs a value"},
-        {{"--frames", "0"}, "--frames"},
-        {{"--frames", "many"}, "--frames"},
-        {{"--scene", "-1"}, "--scene"},
-        {{"--seed", "1.5"}, "--seed"},
-        {{"--renderer", "vulkan"}, "vulkan"},
-        {{"--fullscreen"}, "unknown option --fullscreen"},
+        {{"--window", "720"}, "--window"},    {{"--window", "20x20"}, "--window"},
+        {{"--window", "axb"}, "--window"},    {{"--window"}, "needs a value"},
+        {{"--frames", "0"}, "--frames"},      {{"--frames", "many"}, "--frames"},
+        {{"--scene", "-1"}, "--scene"},       {{"--seed", "1.5"}, "--seed"},
+        {{"--renderer", "vulkan"}, "vulkan"}, {{"--fullscreen"}, "unknown option --fullscreen"},
     };
     for (const auto& c : cases) {
         PlayOptions o;
@@ -157,8 +154,8 @@ protected:
 TEST_F(PlayRunTest, RunsTheFramesAndLeavesATraceAndAScreenshot) {
     auto shot = folder_ / "shot.png";
     auto trace = folder_ / "trace.jsonl";
-    ASSERT_EQ(Run({"--window", "180x320", "--frames", "5", "--screenshot", shot.string(),
-                   "--trace", trace.string(), "--dump", "Car"}),
+    ASSERT_EQ(Run({"--window", "180x320", "--frames", "5", "--screenshot", shot.string(), "--trace",
+                   trace.string(), "--dump", "Car"}),
               0)
         << errors_.str();
     sdl::test::Picture picture;

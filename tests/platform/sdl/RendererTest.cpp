@@ -36,7 +36,9 @@ bool Near(Rgb a, uint32_t b, int tolerance = 6) {
            std::abs(a.b - c.b) <= tolerance;
 }
 
-int Brightness(Rgb c) { return c.r + c.g + c.b; }
+int Brightness(Rgb c) {
+    return c.r + c.g + c.b;
+}
 
 // A camera 20 up looking straight down at a 200 x 200 view, 90 degrees: 40 x 40 units of
 // ground, 5 pixels a unit, +z up the screen.
@@ -69,8 +71,8 @@ protected:
 
     void Load(const std::string& objects) {
         std::string error;
-        ASSERT_TRUE(LoadSceneJson(*world_, Json::parse("{\"objects\": [" + objects + "]}"),
-                                  "test", error))
+        ASSERT_TRUE(
+            LoadSceneJson(*world_, Json::parse("{\"objects\": [" + objects + "]}"), "test", error))
             << error;
     }
     // One frame of the world and its drawing; the view fills the surface unless told.
@@ -195,6 +197,28 @@ TEST_F(RendererTest, APressedControlSinksAndDarkens) {
     EXPECT_FALSE(world_->Find("Target")->GetComponent<SoundSource>()->IsPlaying());
 }
 
+TEST_F(RendererTest, AScreenShownLaterFadesIn) {
+    Load(R"({ "name": "Panel", "active": false, "components": [
+        { "type": "UiRect", "AnchorMin": [0, 0], "AnchorMax": [1, 1], "Size": [0, 0] },
+        { "type": "Image", "Tint": [1, 1, 1, 1] } ] })");
+    Frame();
+    Rgb before = Unpack(At(100, 100));
+    world_->Find("Panel")->SetActive(true);
+    Frame();
+    Rgb fading = Unpack(At(100, 100));
+    EXPECT_LT(Brightness(fading), 3 * 255 - 60);  // not yet the panel's white
+    SDL_Delay(250);
+    Frame();
+    EXPECT_TRUE(Near({255, 255, 255}, At(100, 100), 2));
+    // Hidden and shown again, it fades in again.
+    world_->Find("Panel")->SetActive(false);
+    Frame();
+    EXPECT_TRUE(Near(before, At(100, 100), 2));
+    world_->Find("Panel")->SetActive(true);
+    Frame();
+    EXPECT_LT(Brightness(Unpack(At(100, 100))), 3 * 255 - 60);
+}
+
 TEST_F(RendererTest, TextsAreDrawnInTheirColour) {
     Load(R"({ "name": "Title", "components": [
         { "type": "UiRect", "Position": [0, 0], "Size": [700, 400] },
@@ -215,7 +239,8 @@ TEST_F(RendererTest, SkidMarksFollowTheWheelAndFade) {
         { "name": "Ground", "components": [ { "type": "SpriteRenderer", "Sprite": "ground-pavement",
             "Size": [100, 100], "Order": -10, "Tint": [1, 1, 1, 1] } ] },
         { "name": "Wheel", "position": [-10, 0, -10], "components": [
-            { "type": "Trail", "Shown": true, "Width": 1, "Lifetime": 0.5, "Tint": [0, 0, 0, 1] } ] })");
+            { "type": "Trail", "Shown": true, "Width": 1, "Lifetime": 0.5,
+              "Tint": [0, 0, 0, 1] } ] })");
     Frame();
     Rgb before = Unpack(At(50, 100));  // on the wheel's way, at x = -10, z = 0
     Object* wheel = world_->Find("Wheel");
@@ -228,7 +253,6 @@ TEST_F(RendererTest, SkidMarksFollowTheWheelAndFade) {
     world_->Find("Wheel")->GetComponent<Trail>()->SetShown(false);
     for (int i = 0; i < 40; ++i) Frame();
     EXPECT_NEAR(Brightness(Unpack(At(50, 100))), Brightness(before), 30);
-
 }
 
 TEST_F(RendererTest, ABurstOfCashGoesOffWhenTheEffectPlays) {

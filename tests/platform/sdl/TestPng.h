@@ -41,7 +41,8 @@ inline bool DecodePng(const std::vector<uint8_t>& d, Picture& out) {
     for (size_t at = 8; at + 12 <= d.size();) {
         uint32_t length = Big32(d, at);
         if (at + 12 + length > d.size()) return false;
-        std::string type(d.begin() + static_cast<long>(at) + 4, d.begin() + static_cast<long>(at) + 8);
+        std::string type(d.begin() + static_cast<long>(at) + 4,
+                         d.begin() + static_cast<long>(at) + 8);
         uLong crc = crc32(0L, d.data() + at + 4, length + 4);
         if (crc != Big32(d, at + 8 + length)) return false;
         if (type == "IHDR") {
@@ -57,7 +58,8 @@ inline bool DecodePng(const std::vector<uint8_t>& d, Picture& out) {
     size_t rowBytes = 1 + static_cast<size_t>(out.width) * 3;
     std::vector<uint8_t> raw(rowBytes * static_cast<size_t>(out.height));
     uLongf rawSize = static_cast<uLongf>(raw.size());
-    if (uncompress(raw.data(), &rawSize, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||
+    if (uncompress(raw.data(), &rawSize, packed.data(), static_cast<uLong>(packed.size())) !=
+            Z_OK ||
         rawSize != raw.size()) {
         return false;
     }
@@ -72,7 +74,8 @@ inline bool DecodePng(const std::vector<uint8_t>& d, Picture& out) {
 
 inline bool ReadPng(const std::string& file, Picture& out) {
     std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     return DecodePng(bytes, out);
 }
 

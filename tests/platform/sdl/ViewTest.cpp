@@ -79,12 +79,12 @@ TEST(CameraViewTest, ProjectsTheGroundUnderALookingDownCamera) {
         Vec3 world;
         float sx, sy, depth;
     } cases[] = {
-        {{0, 0, 0}, 50, 50, 10},     // straight below: the middle
-        {{10, 0, 0}, 100, 50, 10},   // right: the right edge (45 degrees off)
-        {{0, 0, 10}, 50, 0, 10},     // forward on the ground: the top edge
-        {{-5, 0, -5}, 25, 75, 10},   // back and left
-        {{0, 5, 0}, 50, 50, 5},      // nearer the camera: same place, half the depth
-        {{2, 5, 0}, 70, 50, 5},      // and so spread twice as far
+        {{0, 0, 0}, 50, 50, 10},    // straight below: the middle
+        {{10, 0, 0}, 100, 50, 10},  // right: the right edge (45 degrees off)
+        {{0, 0, 10}, 50, 0, 10},    // forward on the ground: the top edge
+        {{-5, 0, -5}, 25, 75, 10},  // back and left
+        {{0, 5, 0}, 50, 50, 5},     // nearer the camera: same place, half the depth
+        {{2, 5, 0}, 70, 50, 5},     // and so spread twice as far
     };
     for (const auto& c : cases) {
         Vec3 cam = view.ToCamera(c.world);
@@ -97,8 +97,8 @@ TEST(CameraViewTest, ProjectsTheGroundUnderALookingDownCamera) {
 }
 
 TEST(CameraViewTest, RaysGoBackThroughTheProjectedPoint) {
-    CameraView view = MakeCameraView({3, 20, -12}, Quat::Euler(60, 15, 0), 50, 0.3f, 500, {40, 0},
-                                     {720, 1280});
+    CameraView view =
+        MakeCameraView({3, 20, -12}, Quat::Euler(60, 15, 0), 50, 0.3f, 500, {40, 0}, {720, 1280});
     for (Vec3 p : {Vec3{0, 0, 0}, Vec3{5, 0, 8}, Vec3{-7, 2, 30}}) {
         Vec2 s = view.Project(view.ToCamera(p));
         Vec3 hit;
@@ -109,8 +109,8 @@ TEST(CameraViewTest, RaysGoBackThroughTheProjectedPoint) {
 }
 
 TEST(CameraViewTest, RaysAboveTheHorizonOrTooFarMissTheGround) {
-    CameraView view = MakeCameraView({0, 10, 0}, Quat::Euler(10, 0, 0), 60, 0.3f, 500, {0, 0},
-                                     {100, 100});
+    CameraView view =
+        MakeCameraView({0, 10, 0}, Quat::Euler(10, 0, 0), 60, 0.3f, 500, {0, 0}, {100, 100});
     Vec3 hit;
     EXPECT_FALSE(RayHitsGround(view.position, view.Ray({50, 0}), 0, 1000, hit));  // up
     EXPECT_TRUE(RayHitsGround(view.position, view.Ray({50, 100}), 0, 1000, hit));
@@ -121,8 +121,7 @@ TEST(ClipToNearTest, KeepsWhatLiesInFrontOfTheNearPlane) {
     const float nearPlane = 1;
     auto quad = [](float z0, float z1) {
         return std::array<ClipVertex, 4>{ClipVertex{{-1, 0, z0}, 0, 0},
-                                         ClipVertex{{1, 0, z0}, 1, 0},
-                                         ClipVertex{{1, 0, z1}, 1, 1},
+                                         ClipVertex{{1, 0, z0}, 1, 0}, ClipVertex{{1, 0, z1}, 1, 1},
                                          ClipVertex{{-1, 0, z1}, 0, 1}};
     };
     const struct {

@@ -11,7 +11,8 @@
 #   MENU     the object the play control hides ("Canvas/Menu")
 #   SCENE    the first scene (0)
 #
-# Exit status 77 (a skip to ctest) when Xvfb or xdotool is missing.
+# Exit status 77 (a skip to ctest) when Xvfb or xdotool is missing. With WINDOW_TEST_KEEP set
+# to a folder, the screenshots and traces are copied there.
 set -euo pipefail
 
 binary=$1 content=$2 play_at=$3 car=$4 menu=$5 scene=${6:-0}
@@ -28,6 +29,10 @@ game=""
 cleanup() {
     [ -n "$game" ] && kill "$game" 2>/dev/null || true
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    if [ -n "${WINDOW_TEST_KEEP:-}" ]; then
+        mkdir -p "$WINDOW_TEST_KEEP"
+        cp "$work"/*.png "$work"/*.jsonl "$WINDOW_TEST_KEEP" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -45,6 +50,10 @@ export DISPLAY=":$(head -1 "$work/display")"
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
 export XDG_DATA_HOME="$work/data"
+# Under the sanitizers: the X11, D-Bus and OpenGL libraries keep allocations for the life
+# of the process, which the leak checker would count; our own code's leaks are the unit
+# tests' to find.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 play=("$binary" play --content "$content" --scene "$scene" --prefs "$work/prefs.db"
       --window 450x800)

@@ -1,0 +1,592 @@
+#include "app/Autoplay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/GameTypes.h"
+#include "app/Sim.h"
+#include "engine/Descriptor.h"
+#include "engine/Json.h"
+#include "engine/Media.h"
+#include "engine/Physics.h"
+#include "engine/SceneFile.h"
+#include "engine/Ui.h"
+#include "engine/World.h"
+#include "gameflow/GameManager.h"
+#include "gameflow/SceneSwitch.h"
+#include "passengers/DropPoint.h"
+#include "passengers/PickUpPoint.h"
+#include "route/CarPath.h"
+#include "route/NodeScript.h"
+#include "route/PlayerController.h"
+#include "traffic/Traffic.h"
+#include "traffic/TrafficPooler.h"
+
+namespace taxi {
+namespace {
+
+const std::filesystem::path kContent = TAXI_CONTENT_DIR;
+
+const TypeRegistry& Types() {
+    static const TypeRegistry types = [] {
+        TypeRegistry r;
+        RegisterGameTypes(r);
+        return r;
+    }();
+    return types;
+}
+
+// ------------------------------------------------------------------ looking ahead
+
+GroundRect Rect(float x, float z, float alongX, float alongZ, float halfWidth, float halfLength) {
+    return {{x, z}, {alongX, alongZ}, halfWidth, halfLength};
+}
+
+struct OverlapCase {
+    const char* name;
+    GroundRect a, b;
+    bool overlap;
+};
+
+TEST(AutoplayLookAheadTest, RectanglesOverlapOnlyWhenNoAxisSeparatesThem) {
+    const float d = 0.70710678f;
+    const OverlapCase cases[] = {
+        {"same place", Rect(0, 0, 0, 1, 0.5f, 1), Rect(0, 0, 1, 0, 0.5f, 1), true},
+        {"side by side, apart", Rect(0, 0, 0, 1, 0.5f, 1), Rect(1.2f, 0, 0, 1, 0.5f, 1), false},
+        {"side by side, touching", Rect(0, 0, 0, 1, 0.5f, 1), Rect(1.0f, 0, 0, 1, 0.5f, 1), true},
+        {"nose to tail, apart", Rect(0, 0, 0, 1, 0.5f, 1), Rect(0, 2.1f, 0, 1, 0.5f, 1), false},
+        // A car across the nose: its half width and the taxi's half length meet at 1.5.
+        {"crossing car on the nose", Rect(0, 0, 0, 1, 0.5f, 1), Rect(0, 1.4f, 1, 0, 0.5f, 1), true},
+        {"crossing car touching", Rect(0, 0, 0, 1, 0.5f, 1), Rect(0, 1.5f, 1, 0, 0.5f, 1), true},
+        {"crossing car clear ahead", Rect(0, 0, 0, 1, 0.5f, 1), Rect(0, 1.6f, 1, 0, 0.5f, 1),
+         false},
+        // Corner to corner: the boxes around them meet, yet only the diagonal tells.
+        {"turned, corner clear", Rect(0, 0, 0, 1, 0.5f, 0.5f), Rect(1.1f, 1.1f, d, d, 0.5f, 0.5f),
+         false},
+        {"turned, corner in", Rect(0, 0, 0, 1, 0.5f, 0.5f), Rect(0.8f, 0.8f, d, d, 0.5f, 0.5f),
+         true},
+    };
+    for (const OverlapCase& c : cases) {
+        EXPECT_EQ(Overlap(c.a, c.b), c.overlap) << c.name;
+        EXPECT_EQ(Overlap(c.b, c.a), c.overlap) << c.name << ", the other way round";
+    }
+}
+
+// A route north from the origin, then east: (0,0) -> (0,10) -> (10,10).
+RouteLine Corner() {
+    RouteLine route;
+    route.Assign({{0, 0, 0}, {0, 0, 10}, {0, 0, 10}, {10, 0, 10}});
+    return route;
+}
+
+TEST(AutoplayLookAheadTest, RouteLineMeasuresAndProjectsAlongItsArc) {
+    RouteLine route = Corner();
+    EXPECT_FLOAT_EQ(route.Length(), 20);
+    struct Case {
+        float s;
+        Vec2 point, direction;
+    };
+    const Case cases[] = {{-3, {0, 0}, {0, 1}},
+                          {4, {0, 4}, {0, 1}},
+                          {12.5f, {2.5f, 10}, {1, 0}},
+                          {30, {10, 10}, {1, 0}}};
+    for (const Case& c : cases) {
+        Vec2 p, dir;
+        route.At(c.s, p, dir);
+        EXPECT_NEAR(p.x, c.point.x, 1e-5) << c.s;
+        EXPECT_NEAR(p.y, c.point.y, 1e-5) << c.s;
+        EXPECT_NEAR(dir.x, c.direction.x, 1e-5) << c.s;
+        EXPECT_NEAR(dir.y, c.direction.y, 1e-5) << c.s;
+    }
+    size_t segment = 0;
+    float lateral = 0;
+    EXPECT_NEAR(route.Project({0.5f, 6}, segment, lateral), 6, 1e-5);
+    EXPECT_NEAR(lateral, 0.5f, 1e-5);
+    // On the second leg.
+    EXPECT_NEAR(route.Project({7, 11}, segment, lateral), 17, 1e-5);
+    EXPECT_NEAR(lateral, 1, 1e-5);
+    EXPECT_TRUE(route.Matches({{0, 0, 0}, {0, 0, 10}, {0, 0, 10}, {10, 0, 10}}));
+    EXPECT_FALSE(route.Matches({{0, 0, 0}, {0, 0, 10}, {10, 0, 10}}));
+    auto box = route.Bounds(2, 15);
+    EXPECT_NEAR(box[0], 0, 1e-5);
+    EXPECT_NEAR(box[1], 2, 1e-5);
+    EXPECT_NEAR(box[2], 5, 1e-5);
+    EXPECT_NEAR(box[3], 10, 1e-5);
+}
+
+RunForecast Straight(float speed, bool moving, bool holding, int slowDown) {
+    RunForecast f;
+    f.speed = speed;
+    f.moving = moving;
+    f.holding = holding;
+    f.slowDownFrame = slowDown;
+    f.maxSpeed = 8;
+    f.minSpeed = 0;
+    f.frameTime = 1.0f / 60;
+    return f;
+}
+
+TEST(AutoplayLookAheadTest, ForecastFollowsThePlayerCarsThrottle) {
+    std::vector<float> arcs;
+    // Held from standing: the speed closes on the top speed, so two seconds cover a little
+    // less than two seconds at full speed.
+    PredictRun(Straight(0, false, true, -1), 121, arcs);
+    ASSERT_EQ(arcs.size(), 121u);
+    EXPECT_FLOAT_EQ(arcs.front(), 0);
+    EXPECT_GT(arcs.back(), 8 * 2 - 2.0f);
+    EXPECT_LT(arcs.back(), 8 * 2);
+    EXPECT_TRUE(std::is_sorted(arcs.begin(), arcs.end()));
+
+    // Let go at full speed: the frame-counted slow-down stops the car within a few units.
+    PredictRun(Straight(8, true, false, 0), 240, arcs);
+    EXPECT_GT(arcs.back(), 0.5f);
+    EXPECT_LT(arcs.back(), 3.0f);
+    EXPECT_FLOAT_EQ(arcs[200], arcs.back());
+
+    // Not moving and not held: the car stands.
+    PredictRun(Straight(5, false, false, -1), 60, arcs);
+    EXPECT_FLOAT_EQ(arcs.back(), 0);
+
+    // Rolling with no slow-down running keeps its speed.
+    PredictRun(Straight(6, true, false, -1), 61, arcs);
+    EXPECT_NEAR(arcs.back(), 6, 1e-3);
+}
+
+TEST(AutoplayLookAheadTest, ForecastWaitsAtStopsAndEndsAtTheZone) {
+    std::vector<float> arcs;
+    RunForecast f = Straight(8, true, true, -1);
+    f.stops = {{4, 1.0f}};
+    PredictRun(f, 120, arcs);
+    // It reaches the stop in about half a second and stands there for a second.
+    EXPECT_FLOAT_EQ(arcs[60], 4);
+    EXPECT_FLOAT_EQ(arcs[80], 4);
+    EXPECT_GT(arcs.back(), 4);
+
+    // Standing at a stop with half its wait left.
+    f.arc = 4;
+    f.stops = {{4, 0.5f}};
+    PredictRun(f, 60, arcs);
+    EXPECT_FLOAT_EQ(arcs[25], 4);
+    EXPECT_GT(arcs.back(), 4);
+
+    f = Straight(8, true, true, -1);
+    f.haltAt = 3;
+    PredictRun(f, 120, arcs);
+    EXPECT_FLOAT_EQ(arcs.back(), 3);
+}
+
+TEST(AutoplayLookAheadTest, ConflictsWithCarsThatCrossTheWayAtTheSameTime) {
+    RouteLine route;
+    route.Assign({{0, 0, 0}, {0, 0, 100}});
+    std::vector<float> arcs;
+    for (int n = 0; n < 180; ++n) arcs.push_back(8.0f * static_cast<float>(n) / 60);  // 8 units/s
+    const float dt = 1.0f / 60;
+    auto crossing = [](float startX, float z, float speed, float from = 0) {
+        Mover m;
+        m.position = {startX, z};
+        m.velocity = {speed, 0};
+        m.along = {1, 0};
+        m.from = from;
+        return m;
+    };
+    // The taxi reaches z = 16 after 2 s; a car from x = -12 at 6 units/s is there then too.
+    float t = FirstConflict(arcs, route, {crossing(-12, 16, 6)}, dt, Margins{});
+    EXPECT_GT(t, 1.5f);
+    EXPECT_LT(t, 2.1f);
+    // The same car two seconds later: the taxi is long gone.
+    EXPECT_EQ(FirstConflict(arcs, route, {crossing(-24, 16, 6)}, dt, Margins{}), kNoConflict);
+    // A car that will only appear later, where the taxi stands then.
+    t = FirstConflict(arcs, route, {crossing(-3, 16, 6, 1.6f)}, dt, Margins{});
+    EXPECT_GT(t, 1.5f);
+    EXPECT_LT(t, 2.2f);
+    // A car driving alongside the road, not across it.
+    Mover alongside;
+    alongside.position = {4, 0};
+    alongside.velocity = {0, 8};
+    alongside.along = {0, 1};
+    EXPECT_EQ(FirstConflict(arcs, route, {alongside}, dt, Margins{}), kNoConflict);
+    // A standing taxi and a car that passes in front of it.
+    std::vector<float> standing(180, 0.0f);
+    EXPECT_EQ(FirstConflict(standing, route, {crossing(-12, 4, 6)}, dt, Margins{}), kNoConflict);
+    EXPECT_NE(FirstConflict(standing, route, {crossing(-12, 2.2f, 6)}, dt, Margins{}), kNoConflict);
+}
+
+// ------------------------------------------------------------------ the bundled content
+
+// The bundled game scene, loaded into a world as the game would load it.
+class BundledScene {
+public:
+    BundledScene() : world_(Types()) {
+        auto scenes = std::make_shared<SceneList>();
+        std::string error;
+        loaded_ = SceneList::Load(kContent / "scenes.json", *scenes, error);
+        if (loaded_) {
+            world_.SetSceneList(scenes);
+            loaded_ = world_.LoadSceneNow(1);
+        }
+        error_ = loaded_ ? "" : (world_.FatalError() ? *world_.FatalError() : error);
+    }
+    bool Loaded() const { return loaded_; }
+    const std::string& Error() const { return error_; }
+    World& GetWorld() { return world_; }
+    GameManager* Game() { return world_.FindComponent<GameManager>(); }
+
+private:
+    World world_;
+    bool loaded_ = false;
+    std::string error_;
+};
+
+template <class T>
+std::vector<T*> ComponentsUnder(const Object& root) {
+    std::vector<T*> out;
+    if (T* c = root.GetComponent<T>()) out.push_back(c);
+    for (size_t i = 0; i < root.ChildCount(); ++i) {
+        std::vector<T*> more = ComponentsUnder<T>(*root.Child(i));
+        out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
+}
+
+// The fares the second drop of each level pays, from the scene itself.
+std::vector<int> SecondDropFares() {
+    BundledScene scene;
+    std::vector<int> fares;
+    GameManager* game = scene.Game();
+    if (!game) return fares;
+    for (const Ref<Object>& level : game->Levels) {
+        const Object* phase2 = level ? level->Child(1) : nullptr;
+        std::vector<DropPoint*> drops =
+            phase2 ? ComponentsUnder<DropPoint>(*phase2) : std::vector<DropPoint*>{};
+        fares.push_back(drops.size() == 1 ? drops.front()->Reward : -1);
+    }
+    return fares;
+}
+
+TEST(BundledContentTest, GameSceneFollowsTheLevelLayout) {
+    BundledScene scene;
+    ASSERT_TRUE(scene.Loaded()) << scene.Error();
+    World& world = scene.GetWorld();
+    GameManager* game = scene.Game();
+    ASSERT_NE(game, nullptr);
+    Object* car = world.Find("Car");
+    ASSERT_NE(car, nullptr);
+    const PlayerController* player = car->GetComponent<PlayerController>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_FALSE(player->CanControl) << "taps on the main menu must not drive";
+    EXPECT_FALSE(game->IsFirstTime);
+    ASSERT_NE(car->GetComponent<CarPath>(), nullptr);
+    ASSERT_NE(car->Child(0), nullptr);
+    EXPECT_NE(car->Child(0)->GetComponent<SpriteRenderer>(), nullptr) << "the car body's picture";
+
+    ASSERT_EQ(game->Levels.size(), 5u);
+    for (size_t n = 0; n < game->Levels.size(); ++n) {
+        SCOPED_TRACE("level " + std::to_string(n));
+        Object* level = game->Levels[n].Get();
+        ASSERT_NE(level, nullptr);
+        EXPECT_FALSE(level->ActiveSelf()) << "levels wait hidden until chosen";
+        ASSERT_GE(level->ChildCount(), 3u);
+        EXPECT_TRUE(level->Child(0)->ActiveSelf());
+        EXPECT_FALSE(level->Child(1)->ActiveSelf()) << "phase 2 waits hidden";
+        for (size_t phase = 0; phase < 2; ++phase) {
+            const Object& p = *level->Child(phase);
+            std::vector<PickUpPoint*> picks = ComponentsUnder<PickUpPoint>(p);
+            std::vector<DropPoint*> drops = ComponentsUnder<DropPoint>(p);
+            ASSERT_EQ(picks.size(), 1u);
+            ASSERT_EQ(drops.size(), 1u);
+            EXPECT_EQ(picks[0]->GetObject().Tag(), "pick");
+            EXPECT_EQ(drops[0]->GetObject().Tag(), "drop");
+            for (const Object* zone : {&picks[0]->GetObject(), &drops[0]->GetObject()}) {
+                const ContactBody* body = zone->GetComponent<ContactBody>();
+                ASSERT_NE(body, nullptr) << zone->Path();
+                EXPECT_TRUE(body->Sensor) << zone->Path();
+                EXPECT_EQ(zone->GetComponent<RigidBody>(), nullptr) << zone->Path();
+                EXPECT_NE(zone->GetComponent<SpriteRenderer>(), nullptr) << zone->Path();
+            }
+            ASSERT_NE(picks[0]->Passenger.Get(), nullptr);
+            ASSERT_NE(drops[0]->Passenger.Get(), nullptr);
+            EXPECT_TRUE(picks[0]->Passenger->ActiveSelf());
+            EXPECT_FALSE(drops[0]->Passenger->ActiveSelf()) << "a passenger appears at the drop";
+            EXPECT_FALSE(picks[0]->Location.empty());
+            EXPECT_FALSE(drops[0]->Compliment.empty());
+        }
+
+        // The route: every node knows the car and its neighbours, curves are baked.
+        const Object& nodes = *level->Child(2);
+        ASSERT_GE(nodes.ChildCount(), 2u);
+        for (size_t i = 0; i < nodes.ChildCount(); ++i) {
+            const Object* node = nodes.Child(i);
+            const NodeScript* script = NodeOf(node);
+            ASSERT_NE(script, nullptr) << node->Path();
+            EXPECT_EQ(script->Car.Get(), car) << node->Path();
+            EXPECT_EQ(script->BefNode.Get(), i > 0 ? nodes.Child(i - 1) : nullptr) << node->Path();
+            EXPECT_EQ(script->AftNode.Get(),
+                      i + 1 < nodes.ChildCount() ? nodes.Child(i + 1) : nullptr)
+                << node->Path();
+            if (i == 0) {
+                EXPECT_FALSE(script->StopPoint && script->SmoothStopping) << node->Path();
+                EXPECT_TRUE(PointsEqual(node->Position(), car->Position()))
+                    << "the route starts where the car stands";
+            }
+            if (script->CurvePoint) {
+                ASSERT_TRUE(i > 0 && i + 1 < nodes.ChildCount()) << node->Path();
+                Vec3 start = MoveTowards(node->Position(), nodes.Child(i - 1)->Position(),
+                                         script->EntryDistance);
+                Vec3 end = MoveTowards(node->Position(), nodes.Child(i + 1)->Position(),
+                                       script->ExitDistance);
+                EXPECT_LT(Distance(script->CurveStartPoint, start), 1e-4f) << node->Path();
+                EXPECT_LT(Distance(script->CurveEndPoint, end), 1e-4f) << node->Path();
+            }
+        }
+
+        // One to three lanes of traffic, whose cars crash the taxi.
+        std::vector<TrafficPooler*> pools = ComponentsUnder<TrafficPooler>(*level);
+        EXPECT_GE(pools.size(), 1u);
+        EXPECT_LE(pools.size(), 3u);
+        for (const TrafficPooler* pool : pools) {
+            EXPECT_NE(pool->StartPoint.Get(), nullptr);
+            ASSERT_FALSE(pool->Cars.empty());
+            for (const Ref<Object>& traffic : pool->Cars) {
+                ASSERT_NE(traffic.Get(), nullptr);
+                EXPECT_FALSE(traffic->ActiveSelf()) << traffic->Path();
+                EXPECT_EQ(traffic->Tag(), "traffic");
+                ASSERT_NE(traffic->GetComponent<Traffic>(), nullptr);
+                const RigidBody* body = traffic->GetComponent<RigidBody>();
+                ASSERT_NE(body, nullptr);
+                EXPECT_EQ(body->Kind, BodyType::Dynamic);
+                ASSERT_NE(traffic->GetComponent<ContactBody>(), nullptr);
+                EXPECT_FALSE(traffic->GetComponent<ContactBody>()->Sensor);
+                ASSERT_NE(traffic->Child(0), nullptr);
+                EXPECT_NE(traffic->Child(0)->GetComponent<SpriteRenderer>(), nullptr);
+            }
+        }
+    }
+
+    // The screens, as authored: the main menu up, everything else hidden.
+    struct Screen {
+        const char* name;
+        Object* object;
+        bool active;
+    };
+    const Screen screens[] = {
+        {"MainMenu", game->MainMenu.Get(), true},
+        {"GamePlay", game->GamePlay.Get(), false},
+        {"GameOverPanel", game->GameOverPanel.Get(), false},
+        {"GameCompleteScreen", game->GameCompleteScreen.Get(), false},
+        {"CarSelection", game->CarSelection.Get(), false},
+        {"GesturePanel", game->GesturePanel.Get(), false},
+        {"Phase1Blue", game->Phase1Blue.Get(), false},
+        {"Phase1Green", game->Phase1Green.Get(), false},
+        {"Phase2Blue", game->Phase2Blue.Get(), false},
+        {"Phase2Green", game->Phase2Green.Get(), false},
+    };
+    for (const Screen& s : screens) {
+        ASSERT_NE(s.object, nullptr) << s.name;
+        EXPECT_EQ(s.object->ActiveSelf(), s.active) << s.name;
+    }
+    for (const Ref<Text>* text :
+         {&game->ScoreText, &game->TotalScoreText, &game->GestureTExt, &game->CurrentLevel,
+          &game->NextLevel, &game->LevelCompleteText, &game->SElectionScoreTExt}) {
+        EXPECT_NE(text->Get(), nullptr);
+    }
+    EXPECT_NE(game->PlayerSprite.Get(), nullptr);
+    ASSERT_NE(game->ActiveCarRamp.Get(), nullptr);
+    EXPECT_NE(game->ActiveCarRamp->GetComponent<Image>(), nullptr);
+    ASSERT_FALSE(game->CarSprites.empty());
+}
+
+TEST(BundledContentTest, EveryScreenOffersItsControls) {
+    BundledScene scene;
+    ASSERT_TRUE(scene.Loaded()) << scene.Error();
+    GameManager* game = scene.Game();
+    ASSERT_NE(game, nullptr);
+    struct Control {
+        const char* operation;
+        Object* screen;
+    };
+    const Control controls[] = {
+        {"Play", game->MainMenu.Get()},
+        {"Garage", game->MainMenu.Get()},
+        {"Back", game->CarSelection.Get()},
+        {"Next", game->GameCompleteScreen.Get()},
+        {"Revive", game->GameOverPanel.Get()},
+        {"Restart", game->GameOverPanel.Get()},
+        {"DisableGesturePanel", game->GesturePanel.Get()},
+    };
+    std::vector<Button*> buttons;
+    for (Component* c : scene.GetWorld().ComponentsInOrder()) {
+        if (auto* b = dynamic_cast<Button*>(c)) buttons.push_back(b);
+    }
+    auto within = [](const Object* o, const Object* screen) {
+        for (; o; o = o->Parent()) {
+            if (o == screen) return true;
+        }
+        return false;
+    };
+    for (const Control& control : controls) {
+        SCOPED_TRACE(control.operation);
+        ASSERT_NE(control.screen, nullptr);
+        auto it = std::find_if(buttons.begin(), buttons.end(), [&](const Button* b) {
+            return b->Operation == control.operation && within(&b->GetObject(), control.screen);
+        });
+        ASSERT_NE(it, buttons.end());
+        EXPECT_EQ((*it)->Target.Get(), &game->GetObject());
+        EXPECT_EQ((*it)->ComponentType, "GameManager");
+        EXPECT_GE((*it)->GetObject().GetComponent<UiRect>()->Size.y, 96) << "big enough to tap";
+    }
+    // One garage control per car picture, each passing its own index.
+    std::vector<int> chosen;
+    for (const Button* b : buttons) {
+        if (b->Operation == "ActiveCar") chosen.push_back(b->Argument);
+    }
+    std::sort(chosen.begin(), chosen.end());
+    std::vector<int> expected(game->CarSprites.size());
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<int>(i);
+    EXPECT_EQ(chosen, expected);
+}
+
+struct SimRun {
+    int status = 0;
+    std::vector<Json> events;
+    std::string report;
+
+    // The value a store key holds at the end of the run, from its last write.
+    std::optional<int> LastInt(const std::string& key) const {
+        std::optional<int> value;
+        for (const Json& e : events) {
+            if (e["ev"] == "pref" && e["key"] == key && e.contains("int"))
+                value = e["int"].get<int>();
+        }
+        return value;
+    }
+    int TrafficCrashes() const {
+        int crashes = 0;
+        for (const Json& e : events) {
+            if (e["ev"] == "contact" && e["object"] == "Car" && e["tag"] == "traffic") ++crashes;
+        }
+        return crashes;
+    }
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> out;
+        for (const Json& e : events) {
+            if (e["ev"] == "error") out.push_back(e["text"].get<std::string>());
+        }
+        return out;
+    }
+};
+
+SimRun RunTaxiSim(std::vector<std::string> args) {
+    SimOptions options;
+    options.content = kContent;
+    std::string error;
+    SimRun run;
+    if (!ParseSimOptions(args, options, error)) {
+        run.status = -1;
+        run.report = error;
+        return run;
+    }
+    std::ostringstream out, report;
+    run.status = RunSim(options, Types(), out, report);
+    run.report = report.str();
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) run.events.push_back(Json::parse(line));
+    return run;
+}
+
+TEST(BundledContentTest, ScenesLoadAndPlayWithoutAnErrorLine) {
+    // The splash switches to the game scene; ten seconds cover both.
+    SimRun run = RunTaxiSim({"--seconds", "10"});
+    ASSERT_EQ(run.status, 0) << run.report;
+    EXPECT_EQ(run.Errors(), std::vector<std::string>{});
+    std::vector<int> scenes;
+    for (const Json& e : run.events) {
+        if (e["ev"] == "scene") scenes.push_back(e["index"].get<int>());
+    }
+    EXPECT_EQ(scenes, (std::vector<int>{0, 1}));
+}
+
+TEST(BundledContentTest, SplashSwitchesToTheGameScene) {
+    World world(Types());
+    std::string error;
+    ASSERT_TRUE(LoadSceneFile(world, kContent / "splash.json", error)) << error;
+    EXPECT_NE(world.FindComponent<SceneSwitch>(), nullptr);
+}
+
+class CarefulAutoplayTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CarefulAutoplayTest, PlaysTheFiveLevelsInOrderWithoutACrash) {
+    const std::vector<int> fares = SecondDropFares();
+    ASSERT_EQ(fares.size(), 5u);
+    SimRun run = RunTaxiSim({"--autoplay", "--seed", std::to_string(GetParam())});
+    ASSERT_EQ(run.status, 0) << run.report;
+    EXPECT_EQ(run.Errors(), std::vector<std::string>{});
+
+    // One line a level, in order, with the money saved so far.
+    std::regex line(R"(level (\d+) done: ([0-9.]+) s, money (\d+))");
+    std::istringstream report(run.report);
+    int money = 0;
+    int level = 0;
+    for (std::string text; std::getline(report, text);) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+        ASSERT_LT(level, 5) << text;
+        money += fares[static_cast<size_t>(level)];
+        EXPECT_EQ(std::stoi(m[1]), level);
+        EXPECT_GT(std::stod(m[2]), 5.0);
+        EXPECT_EQ(std::stoi(m[3]), money);
+        ++level;
+    }
+    EXPECT_EQ(level, 5) << run.report;
+    EXPECT_EQ(run.LastInt("LevelNumber"), 5);
+    EXPECT_EQ(run.LastInt("TotalScore"), money);
+    EXPECT_EQ(run.TrafficCrashes(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CarefulAutoplayTest, ::testing::Range(1, 11));
+
+class HoldingAutoplayTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(HoldingAutoplayTest, NeverLettingGoCrashesIntoTraffic) {
+    SimRun run =
+        RunTaxiSim({"--autoplay-hold", "--seed", std::to_string(GetParam()), "--seconds", "300"});
+    ASSERT_EQ(run.status, 0) << run.report;
+    EXPECT_GE(run.TrafficCrashes(), 1) << run.report;
+    EXPECT_NE(run.report.find("crashed at"), std::string::npos) << run.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, HoldingAutoplayTest, ::testing::Values(1, 2, 3));
+
+TEST(AutoplayOptionsTest, AutoplayStylesAndRunLength) {
+    struct Case {
+        std::vector<std::string> args;
+        AutoplayStyle style;
+        bool lengthGiven;
+    };
+    const Case cases[] = {
+        {{}, AutoplayStyle::Off, false},
+        {{"--autoplay"}, AutoplayStyle::Careful, false},
+        {{"--autoplay-hold"}, AutoplayStyle::HoldAlways, false},
+        {{"--autoplay", "--seconds", "20"}, AutoplayStyle::Careful, true},
+        {{"--frames", "20", "--autoplay"}, AutoplayStyle::Careful, true},
+    };
+    for (const Case& c : cases) {
+        SimOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseSimOptions(c.args, options, error)) << error;
+        EXPECT_EQ(options.autoplay, c.style);
+        EXPECT_EQ(options.lengthGiven, c.lengthGiven);
+    }
+    // With a set length the run lasts that long, levels played or not.
+    SimRun run = RunTaxiSim({"--autoplay", "--seconds", "5"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.events.back()["frames"], 300);
+}
+
+}  // namespace
+}  // namespace taxi

@@ -1,0 +1,1 @@
+"""The bundled scenes of the taxi game, made by tools/make_content.py."""

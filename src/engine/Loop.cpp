@@ -113,7 +113,7 @@ World::Pass::Pass(World& world)
           auto& buffer = world.passBuffers_[world.passDepth_++];
           // Destroyed components stay in memory until the frame's end, so the copy never
           // dangles; they read as inactive.
-          const auto& order = world.ComponentsInOrder();
+          const auto& order = world.ActiveComponentsInOrder();
           buffer.assign(order.begin(), order.end());
           return buffer;
       }()) {}

@@ -29,6 +29,7 @@ void Object::RefreshActiveInHierarchy(bool parentActive) {
     bool now = parentActive && activeSelf_ && !destroyed_;
     bool was = activeInHierarchy_;
     activeInHierarchy_ = now;
+    if (now != was) world_->MarkActivityChanged();
     if (now && !was) world_->ObjectBecameActive(*this);
     // Hiding an object ends what its components were running; showing it again does not
     // bring those routines back.

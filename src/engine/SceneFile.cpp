@@ -302,33 +302,48 @@ bool LoadSceneJson(World& world, const Json& scene, const std::string& fileName,
     return true;
 }
 
-bool LoadSceneFile(World& world, const std::filesystem::path& file, std::string& error) {
+namespace {
+
+// Reads and parses a scene file; null with `error` set when it cannot be read or parsed.
+std::shared_ptr<const Json> ParseSceneFile(const std::filesystem::path& file, std::string& error) {
     std::ifstream in(file);
     if (!in) {
         error = file.string() + ": cannot be read";
-        return false;
+        return nullptr;
     }
     std::stringstream text;
     text << in.rdbuf();
-    Json scene;
     try {
-        scene = Json::parse(text.str());
+        return std::make_shared<const Json>(Json::parse(text.str()));
     } catch (const Json::parse_error& e) {
-        // No JSON path inside a file that does not parse: name the whole document.
         error = file.string() + ": /: not valid JSON (" + e.what() + ")";
-        return false;
+        return nullptr;
     }
-    return LoadSceneJson(world, scene, file.string(), error);
+}
+
+}  // namespace
+
+bool LoadSceneFile(World& world, const std::filesystem::path& file, std::string& error) {
+    std::shared_ptr<const Json> scene = ParseSceneFile(file, error);
+    return scene && LoadSceneJson(world, *scene, file.string(), error);
+}
+
+std::shared_ptr<const Json> SceneList::Parsed(int index, std::string& error) const {
+    std::filesystem::path file = File(index);
+    if (file.empty()) {
+        error = "there is no scene " + std::to_string(index) + " in the scene list (it has " +
+                std::to_string(Count()) + ")";
+        return nullptr;
+    }
+    parsed_.resize(files_.size());
+    auto& slot = parsed_[static_cast<size_t>(index)];
+    if (!slot) slot = ParseSceneFile(file, error);
+    return slot;
 }
 
 bool LoadSceneFromList(World& world, const SceneList& scenes, int index, std::string& error) {
-    std::filesystem::path file = scenes.File(index);
-    if (file.empty()) {
-        error = "there is no scene " + std::to_string(index) + " in the scene list (it has " +
-                std::to_string(scenes.Count()) + ")";
-        return false;
-    }
-    return LoadSceneFile(world, file, error);
+    std::shared_ptr<const Json> scene = scenes.Parsed(index, error);
+    return scene && LoadSceneJson(world, *scene, scenes.File(index).string(), error);
 }
 
 Json SaveSceneJson(const World& world) {

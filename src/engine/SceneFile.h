@@ -15,6 +15,7 @@
 // JSON path and what was wrong.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +37,14 @@ public:
     size_t Count() const { return files_.size(); }
     // The file of scene `index`, or an empty path when there is none.
     std::filesystem::path File(int index) const;
+    // The parsed file of scene `index`, read once and kept: a game reloads its scene at
+    // every restart and every new level. Null, with `error` set, when it cannot be read.
+    std::shared_ptr<const Json> Parsed(int index, std::string& error) const;
 
 private:
     std::filesystem::path directory_;
     std::vector<std::string> files_;
+    mutable std::vector<std::shared_ptr<const Json>> parsed_;
 };
 
 // Builds the objects of a scene file into `world`, next to whatever it holds, and runs

@@ -12,6 +12,7 @@ namespace taxi {
 
 World::World(const TypeRegistry& types)
     : types_(&types), physics_(std::make_unique<PhysicsWorld>(*this)) {
+    activeOrder_.reserve(1024);
     routines_.reserve(256);
     timedCalls_.reserve(64);
     order_.reserve(1024);
@@ -116,6 +117,23 @@ Object* World::Find(std::string_view path) const {
 void World::CollectOrder(Object& object) {
     for (auto& c : object.components_) order_.push_back(c.get());
     for (auto& child : object.children_) CollectOrder(*child);
+}
+
+void World::CollectActiveOrder(Object& object) {
+    if (!object.activeInHierarchy_) return;
+    for (auto& c : object.components_) {
+        if (!c->destroyed_) activeOrder_.push_back(c.get());
+    }
+    for (auto& child : object.children_) CollectActiveOrder(*child);
+}
+
+const std::vector<Component*>& World::ActiveComponentsInOrder() {
+    if (activeOrderDirty_) {
+        activeOrder_.clear();
+        for (auto& root : roots_) CollectActiveOrder(*root);
+        activeOrderDirty_ = false;
+    }
+    return activeOrder_;
 }
 
 const std::vector<Component*>& World::ComponentsInOrder() {

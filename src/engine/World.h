@@ -73,6 +73,9 @@ public:
     const std::vector<std::unique_ptr<Object>>& Roots() const { return roots_; }
     // Every live component in scene order.
     const std::vector<Component*>& ComponentsInOrder();
+    // The components of objects active in the hierarchy, in scene order: what the hooks of
+    // a frame visit. Kept until objects are made, destroyed, moved, shown or hidden.
+    const std::vector<Component*>& ActiveComponentsInOrder();
     template <class T>
     T* FindComponent(bool activeOnly = false) {
         for (Component* c : ComponentsInOrder()) {
@@ -219,7 +222,9 @@ private:
     void DestroyTree(Object& object);
     void RunDestroyedHooks(Object& object);
     void ForgetComponentWork(const Component& component);
-    void MarkStructureChanged() { orderDirty_ = true; }
+    void MarkStructureChanged() { orderDirty_ = activeOrderDirty_ = true; }
+    void MarkActivityChanged() { activeOrderDirty_ = true; }
+    void CollectActiveOrder(Object& object);
     // A copy of the scene order for one pass of hooks: a hook may destroy, create or move
     // objects, and the pass must neither skip nor repeat anyone. The copies live in buffers
     // kept from frame to frame (one per level of nesting), so a pass allocates nothing.
@@ -248,6 +253,8 @@ private:
     std::vector<std::unique_ptr<Object>> graveyard_;
     std::vector<Component*> order_;
     bool orderDirty_ = true;
+    std::vector<Component*> activeOrder_;
+    bool activeOrderDirty_ = true;
     int building_ = 0;
     std::vector<Component*> pendingLoads_;
 

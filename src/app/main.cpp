@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "usage: taxi [play] [play options: see README.md]\n"
     "       taxi sim [--content DIR] [--scene N] [--prefs FILE] [--seed N]\n"
     "            [--dt S] [--fixed-dt S] [--frames N | --seconds S] [--input FILE|-]\n"
-    "            [--trace FILE] [--offline]\n"
+    "            [--trace FILE] [--offline] [--autoplay | --autoplay-hold]\n"
     "       taxi bake SCENE...\n";
 
 int Sim(const std::vector<std::string>& args, const taxi::TypeRegistry& types) {

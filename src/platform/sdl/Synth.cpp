@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// A clip being built: a buffer of a set length and helpers to add voices into it.
+// A clip being built: a buffer of a set length and the ways of adding voices into it.
 class Builder {
 public:
     Builder(int rate, double seconds)

@@ -22,7 +22,7 @@ int UsableCores() {
 
 RowWorkers::RowWorkers(int threads) {
     if (threads <= 0) threads = std::min(UsableCores(), kMaxThreads);
-    for (int i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { Work(i); });
+    for (int i = 1; i < threads; ++i) threads_.emplace_back([this, i] { Work(i); });
 }
 
 RowWorkers::~RowWorkers() {
@@ -31,18 +31,18 @@ RowWorkers::~RowWorkers() {
         stop_ = true;
     }
     wake_.notify_all();
-    for (std::thread& t : helpers_) t.join();
+    for (std::thread& t : threads_) t.join();
 }
 
 void RowWorkers::Bands(int part, int rows, const std::function<void(int, int)>& job) const {
-    const int parts = static_cast<int>(helpers_.size()) + 1;
+    const int parts = static_cast<int>(threads_.size()) + 1;
     for (int begin = part * kBand; begin < rows; begin += parts * kBand) {
         job(begin, std::min(begin + kBand, rows));
     }
 }
 
 void RowWorkers::Run(int rows, const std::function<void(int, int)>& job) {
-    if (helpers_.empty()) {
+    if (threads_.empty()) {
         Bands(0, rows, job);
         return;
     }
@@ -50,7 +50,7 @@ void RowWorkers::Run(int rows, const std::function<void(int, int)>& job) {
         std::lock_guard<std::mutex> lock(mutex_);
         job_ = &job;
         rows_ = rows;
-        pending_ = static_cast<int>(helpers_.size());
+        pending_ = static_cast<int>(threads_.size());
         ++generation_;
     }
     wake_.notify_all();

@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers that share out the rows of the flat layer: the calling thread works too, so one
-// helper on a two-core machine halves the time.
+// Threads that share out the rows of the flat layer. The calling thread works too, so on a
+// two-core machine one more thread halves the time.
 
 #include <condition_variable>
 #include <functional>
@@ -22,13 +22,13 @@ public:
     // Calls job(begin, end) over bands of rows covering [0, rows), spread over the threads,
     // and returns when all are done.
     void Run(int rows, const std::function<void(int, int)>& job);
-    int Threads() const { return static_cast<int>(helpers_.size()) + 1; }
+    int Threads() const { return static_cast<int>(threads_.size()) + 1; }
 
 private:
     void Work(int index);
     void Bands(int part, int rows, const std::function<void(int, int)>& job) const;
 
-    std::vector<std::thread> helpers_;
+    std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     const std::function<void(int, int)>* job_ = nullptr;

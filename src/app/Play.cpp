@@ -9,7 +9,7 @@
 #include <fstream>
 #include <random>
 
-#include "engine/Prefs.h"
+#include "app/WorldStore.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -194,37 +194,21 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
         }
     }
 
-    // The store opens first and closes last: components may write it while they go.
-    std::filesystem::path prefsPath = options.prefs.value_or(DefaultPrefsPath());
-    std::error_code ec;
-    if (prefsPath.has_parent_path())
-        std::filesystem::create_directories(prefsPath.parent_path(), ec);
-    std::vector<std::string> openErrors;
-    World* live = nullptr;
-    std::unique_ptr<Prefs> prefs;
-    try {
-        prefs = Prefs::Open(prefsPath, [&](const std::string& line) {
-            if (live)
-                live->LogError(line);
-            else
-                openErrors.push_back(line);
-        });
-    } catch (const std::exception& e) {
-        errors << prefsPath.string() << ": " << e.what() << "\n";
+    std::unique_ptr<WorldStore> store =
+        WorldStore::Open(options.prefs.value_or(DefaultPrefsPath()), error);
+    if (!store) {
+        errors << error << "\n";
         return 2;
     }
 
     int result = 0;
     {
         World world(types);
-        live = &world;
         std::optional<JsonLinesTrace> trace;
         if (options.trace) trace.emplace(traceFile, world);
         PlaySink sink(trace ? &*trace : nullptr, errors);
         world.SetTrace(&sink);
-        for (const std::string& line : openErrors) world.LogError(line);
-        if (trace) prefs->SetListener(&*trace);
-        world.SetStore(prefs.get());
+        store->Attach(world, trace ? &*trace : nullptr);
         world.SetSceneList(scenes);
         world.Rng().SetSeed(options.seed.value_or(static_cast<int>(std::random_device{}())));
 
@@ -257,13 +241,10 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
         } else if (!backend->ScreenshotError().empty()) {
             result = 1;
         }
-        world.Emit("end", {{"frames", world.FrameCount()},
-                           {"time", std::round(world.Time() * 1e6) / 1e6}});
-        prefs->SetListener(nullptr);
+        EmitEnd(world, world.FrameCount());
+        store->Detach();
         world.SetTrace(nullptr);
-        live = nullptr;
     }
-    prefs->Flush();
     backend.reset();
     SDL_Quit();
     traceFile.flush();

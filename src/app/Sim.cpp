@@ -7,7 +7,7 @@
 #include <random>
 #include <sstream>
 
-#include "engine/Prefs.h"
+#include "app/WorldStore.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -181,29 +181,18 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
         backend.SetDriver(autoplay->AsDriver());
     }
 
-    // The store opens first and closes last: components may write it while they go.
-    std::vector<std::string> openErrors;
-    World* live = nullptr;
-    std::unique_ptr<Prefs> prefs;
-    try {
-        prefs = Prefs::Open(prefsPath, [&](const std::string& line) {
-            if (live) live->LogError(line);
-            else openErrors.push_back(line);
-        });
-    } catch (const std::exception& e) {
-        errors << prefsPath.string() << ": " << e.what() << "\n";
+    std::unique_ptr<WorldStore> store = WorldStore::Open(prefsPath, error);
+    if (!store) {
+        errors << error << "\n";
         return 2;
     }
 
     int status = 0;
     {
         World world(types);
-        live = &world;
         JsonLinesTrace trace(*traceOut, world);
         world.SetTrace(&trace);
-        for (const std::string& line : openErrors) world.LogError(line);
-        prefs->SetListener(&trace);
-        world.SetStore(prefs.get());
+        store->Attach(world, &trace);
         world.SetSceneList(scenes);
         world.Rng().SetSeed(options.seed);
         world.SetFixedDeltaTime(options.fixedDt);
@@ -223,12 +212,10 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
             errors << *world.FatalError() << "\n";
             status = 2;
         }
-        world.Emit("end", {{"frames", backend.FramesRun()}, {"time", std::round(world.Time() * 1e6) / 1e6}});
-        prefs->SetListener(nullptr);
+        EmitEnd(world, backend.FramesRun());
+        store->Detach();
         world.SetTrace(nullptr);
-        live = nullptr;
     }
-    prefs->Flush();
     traceOut->flush();
     return status;
 }

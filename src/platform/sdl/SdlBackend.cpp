@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/MuteToggle.h"
 #include "engine/Prefs.h"
@@ -59,6 +60,30 @@ void SetIcon(SDL_Window* window) {
 }  // namespace
 
 SdlBackend::SdlBackend(const WindowOptions& options) : options_(options) {}
+
+namespace {
+
+// True when the renderer draws through an OpenGL that runs on the processor (Mesa's llvmpipe,
+// softpipe or swrast), as on a machine with no graphics processor.
+bool IsProcessorDrawnOpenGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    if (!name) return false;
+    std::string text(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (text.find(soft) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::string& error,
                                              int& status) {
@@ -114,6 +139,12 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
     } else {
         if (options.renderer == "opengl") SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
         b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | flags);
+        // An OpenGL that is itself drawn by the processor is slower than the software
+        // renderer and holds far more memory: on such a machine "auto" draws in software.
+        if (b->sdlRenderer_ && options.renderer == "auto" && IsProcessorDrawnOpenGl(b->sdlRenderer_)) {
+            SDL_DestroyRenderer(b->sdlRenderer_);
+            b->sdlRenderer_ = nullptr;
+        }
         if (!b->sdlRenderer_ && options.renderer == "auto") b->sdlRenderer_ = software();
     }
     if (!b->sdlRenderer_) {

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -528,18 +529,23 @@ TEST_P(CarefulAutoplayTest, PlaysTheFiveLevelsInOrderWithoutACrash) {
     EXPECT_EQ(run.Errors(), std::vector<std::string>{});
 
     // One line a level, in order, with the money saved so far.
-    std::regex line(R"(level (\d+) done: ([0-9.]+) s, money (\d+))");
     std::istringstream report(run.report);
     int money = 0;
     int level = 0;
     for (std::string text; std::getline(report, text);) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+        // "level N done: T s, money M", and nothing else on the line.
+        int shownLevel = -1, shownMoney = -1, used = 0;
+        double seconds = 0;
+        ASSERT_EQ(std::sscanf(text.c_str(), "level %d done: %lf s, money %d%n", &shownLevel,
+                              &seconds, &shownMoney, &used),
+                  3)
+            << text;
+        ASSERT_EQ(static_cast<size_t>(used), text.size()) << text;
         ASSERT_LT(level, 5) << text;
         money += fares[static_cast<size_t>(level)];
-        EXPECT_EQ(std::stoi(m[1]), level);
-        EXPECT_GT(std::stod(m[2]), 5.0);
-        EXPECT_EQ(std::stoi(m[3]), money);
+        EXPECT_EQ(shownLevel, level);
+        EXPECT_GT(seconds, 5.0);
+        EXPECT_EQ(shownMoney, money);
         ++level;
     }
     EXPECT_EQ(level, 5) << run.report;

@@ -29,6 +29,7 @@
 #include "route/CarPath.h"
 #include "route/PlayerController.h"
 #include "route/RouteTypes.h"
+#include "support/FrameRecorder.h"
 
 namespace taxi::testing {
 
@@ -43,57 +44,6 @@ inline const TypeRegistry& PassengerTestTypes() {
     }();
     return types;
 }
-
-// Keeps every event with the frame it came in.
-class FrameRecorder : public EventSink {
-public:
-    struct Event {
-        std::string name;
-        Json fields;
-        long frame;
-    };
-    explicit FrameRecorder(const World& world) : world_(world) {}
-    void Emit(std::string_view event, Json fields) override {
-        events.push_back({std::string(event), std::move(fields), world_.FrameCount()});
-    }
-    std::vector<std::string> Errors(std::string_view about) const {
-        std::vector<std::string> out;
-        for (const Event& e : events) {
-            if (e.name != "error") continue;
-            std::string text = e.fields["text"].get<std::string>();
-            if (text.find(about) != std::string::npos) out.push_back(text);
-        }
-        return out;
-    }
-    // "object action" of the sounds of one frame, in order.
-    std::vector<std::string> Sounds(long frame) const {
-        std::vector<std::string> out;
-        for (const Event& e : events) {
-            if (e.name == "sound" && e.frame == frame) {
-                out.push_back(e.fields["object"].get<std::string>() + " " +
-                              e.fields["action"].get<std::string>());
-            }
-        }
-        return out;
-    }
-    size_t Contacts(std::string_view tag) const {
-        size_t n = 0;
-        for (const Event& e : events) {
-            if (e.name == "contact" && e.fields["object"] == "Car" && e.fields["tag"] == tag) ++n;
-        }
-        return n;
-    }
-    long LastContactFrame() const {
-        for (auto it = events.rbegin(); it != events.rend(); ++it) {
-            if (it->name == "contact" && it->fields["object"] == "Car") return it->frame;
-        }
-        return -1;
-    }
-    std::vector<Event> events;
-
-private:
-    const World& world_;
-};
 
 class PassengerScene {
 public:

@@ -22,12 +22,15 @@
 #include "passengers/PassengerTypes.h"
 #include "route/CarPath.h"
 #include "route/RouteTypes.h"
+#include "support/FrameRecorder.h"
 #include "traffic/Traffic.h"
 #include "traffic/TrafficPooler.h"
 #include "traffic/TrafficTypes.h"
 
 namespace taxi {
 namespace {
+
+using testing::FrameRecorder;
 
 const TypeRegistry& GameTypes() {
     static const TypeRegistry types = [] {
@@ -41,56 +44,6 @@ const TypeRegistry& GameTypes() {
     }();
     return types;
 }
-
-// Keeps every event with the frame it came in.
-class FrameRecorder : public EventSink {
-public:
-    struct Event {
-        std::string name;
-        Json fields;
-        long frame;
-    };
-    explicit FrameRecorder(const World& world) : world_(world) {}
-    void Emit(std::string_view event, Json fields) override {
-        events.push_back({std::string(event), std::move(fields), world_.FrameCount()});
-    }
-    std::vector<Event> Named(std::string_view name) const {
-        std::vector<Event> out;
-        for (const Event& e : events) {
-            if (e.name == name) out.push_back(e);
-        }
-        return out;
-    }
-    // Error lines that mention `about`.
-    std::vector<std::string> Errors(std::string_view about) const {
-        std::vector<std::string> out;
-        for (const Event& e : Named("error")) {
-            std::string text = e.fields["text"].get<std::string>();
-            if (text.find(about) != std::string::npos) out.push_back(text);
-        }
-        return out;
-    }
-    // Frames in which the car began to touch a body with this tag.
-    std::vector<long> ContactFrames(std::string_view tag) const {
-        std::vector<long> out;
-        for (const Event& e : Named("contact")) {
-            if (e.fields["object"] == "Car" && e.fields["tag"] == tag) out.push_back(e.frame);
-        }
-        return out;
-    }
-    // Frames in which game time was stopped.
-    std::vector<long> StopFrames() const {
-        std::vector<long> out;
-        for (const Event& e : Named("timescale")) {
-            if (e.fields["value"] == 0.0) out.push_back(e.frame);
-        }
-        return out;
-    }
-    std::vector<Event> events;
-
-private:
-    const World& world_;
-};
 
 SoundSource* AddSound(World& world, Object* car, const char* name) {
     auto* sound = world.CreateObject(name, car)->AddComponent<SoundSource>();

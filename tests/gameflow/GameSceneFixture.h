@@ -20,6 +20,7 @@
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "gameflow/GameManager.h"
+#include "support/FrameRecorder.h"
 
 namespace taxi::testing {
 
@@ -33,37 +34,6 @@ inline const TypeRegistry& AllGameTypes() {
     }();
     return types;
 }
-
-// Keeps every event with the frame it came in.
-class EventLog : public EventSink {
-public:
-    struct Event {
-        std::string name;
-        Json fields;
-        long frame;
-    };
-    explicit EventLog(const World& world) : world_(world) {}
-    void Emit(std::string_view event, Json fields) override {
-        events.push_back({std::string(event), std::move(fields), world_.FrameCount()});
-    }
-    std::vector<Event> Named(std::string_view name) const {
-        std::vector<Event> out;
-        for (const Event& e : events) {
-            if (e.name == name) out.push_back(e);
-        }
-        return out;
-    }
-    // The "text" field of every log or error line.
-    std::vector<std::string> Lines(std::string_view name) const {
-        std::vector<std::string> out;
-        for (const Event& e : Named(name)) out.push_back(e.fields["text"].get<std::string>());
-        return out;
-    }
-    std::vector<Event> events;
-
-private:
-    const World& world_;
-};
 
 class GameScene {
 public:
@@ -128,7 +98,7 @@ public:
     void Click(std::string_view path) { At(path)->GetComponent<Button>()->Click(); }
 
     World world;
-    EventLog log;
+    FrameRecorder log;
     std::unique_ptr<Prefs> store;
 
 private:

@@ -170,12 +170,7 @@ TEST(DropPointTest, AZoneNeverFiresTwice) {
     Object* zone = &drop->GetObject();
     scene.Frames(2);
     scene.DriveInto(*zone);
-    for (int i = 0; i < 3; ++i) {
-        scene.Park();
-        scene.Frames(3);
-        scene.car->SetPosition(zone->Position());
-        scene.Frames(3);
-    }
+    scene.ReenterRepeatedly(*zone);
     scene.Frames(60);
     EXPECT_EQ(scene.recorder.Contacts("drop"), 1u);
     EXPECT_EQ(scene.game->StopCount, 1);

@@ -167,6 +167,15 @@ public:
     }
     // Takes the car well away from every zone.
     void Park() { car->SetPosition({0, 0, -50}); }
+    // Takes the car out of a zone and back onto it, three times, a few frames apart.
+    void ReenterRepeatedly(const Object& zone) {
+        for (int i = 0; i < 3; ++i) {
+            Park();
+            Frames(3);
+            car->SetPosition(zone.Position());
+            Frames(3);
+        }
+    }
 
     World world;
     FrameRecorder recorder;

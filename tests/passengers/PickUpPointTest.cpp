@@ -161,12 +161,7 @@ TEST(PickUpPointTest, AZoneNeverFiresTwice) {
     scene.Frames(2);
     scene.DriveInto(*zone);
     // Out and back in before the passenger sits.
-    for (int i = 0; i < 3; ++i) {
-        scene.Park();
-        scene.Frames(3);
-        scene.car->SetPosition(zone->Position());
-        scene.Frames(3);
-    }
+    scene.ReenterRepeatedly(*zone);
     scene.Frames(60);
     EXPECT_EQ(scene.recorder.Contacts("pick"), 1u);
     EXPECT_EQ(scene.pickSound->PlayCount(), 1u);

@@ -33,6 +33,12 @@ public:
         }
         return out;
     }
+    // The "text" field of every event of this name ("log" or "error" lines).
+    std::vector<std::string> Lines(std::string_view name) const {
+        std::vector<std::string> out;
+        for (const Event& e : Named(name)) out.push_back(e.fields["text"].get<std::string>());
+        return out;
+    }
     // Error lines that mention `about`.
     std::vector<std::string> Errors(std::string_view about) const {
         std::vector<std::string> out;

@@ -107,11 +107,13 @@ std::string GameManager::Who() const {
 
 void GameManager::OnLoaded() {
     Instance = this;
+    RegisterLevelFlow(GetWorld());
 }
 
 void GameManager::OnDestroyed() {
     // A second game scene loaded next to this one may have taken over already.
     if (Instance == this) Instance = nullptr;
+    UnregisterLevelFlow();
 }
 
 // ------------------------------------------------------------------ start-up

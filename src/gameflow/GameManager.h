@@ -5,6 +5,7 @@
 
 #include "engine/Component.h"
 #include "engine/Ref.h"
+#include "route/LevelFlow.h"
 
 namespace taxi {
 
@@ -22,7 +23,7 @@ class World;
 // phase 1, child 1 phase 2 (inactive as authored) and child 2 the route's node parent.
 // Start-up checks the layout and the screens and names whatever is missing in an error line;
 // operations then skip the objects that are missing.
-class GameManager : public Component {
+class GameManager : public Component, public LevelFlow {
     TAXI_COMPONENT(GameManager)
 public:
     // Levels 0 to 4 are played in list order; from this saved number on, a random one.
@@ -77,7 +78,7 @@ public:
     void UpdateScoreText();
     void GameComplete();
     // Shows the game-over panel and stops game time.
-    void GameOver();
+    void GameOver() override;
     void Revive();
     void Restart();
     void DisableGesturePanel();
@@ -93,6 +94,9 @@ public:
     void Garage();
     void ActiveCar(int carIndex);
     void Back();
+
+    // The route reads NodeParent through this once its level is set up.
+    Object* LevelNodeParent() const override { return NodeParent.Get(); }
 
 protected:
     void OnLoaded() override;

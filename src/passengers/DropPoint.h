@@ -5,6 +5,7 @@
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
+#include "route/PassengerZones.h"
 
 namespace taxi {
 
@@ -16,7 +17,7 @@ class Object;
 // kLeavingTime later the passenger is gone and the cash effect bursts at the car. The level's
 // first drop switches to phase 2 and gives control back; the second completes the level
 // kCompleteDelay later and pays Reward into the saved money.
-class DropPoint : public Component {
+class DropPoint : public Component, public DropZone {
     TAXI_COMPONENT(DropPoint)
 public:
     // Seconds from the drop to the passenger leaving.
@@ -32,7 +33,7 @@ public:
     // The fare, paid by the drop that completes the level.
     int Reward = 0;
 
-    void Drop();
+    void Drop() override;
     void GO();
     // Gives the player control back after a first drop.
     void GetAnotherPAssenger();

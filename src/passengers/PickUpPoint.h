@@ -5,6 +5,7 @@
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
+#include "route/PassengerZones.h"
 
 namespace taxi {
 
@@ -15,7 +16,7 @@ class Object;
 // car halts and Pick runs: the passenger walks toward the car and gets in after kBoardingTime,
 // the phase's pickup marker lights up, the message panel shows where the passenger is going
 // and the zone removes itself.
-class PickUpPoint : public Component {
+class PickUpPoint : public Component, public PickUpZone {
     TAXI_COMPONENT(PickUpPoint)
 public:
     // Seconds from the pickup to the passenger sitting in the car.
@@ -26,7 +27,7 @@ public:
     // The destination, shown once the passenger sits.
     std::string Location;
 
-    void Pick();
+    void Pick() override;
     void Sit();
 
 private:

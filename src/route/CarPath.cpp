@@ -5,7 +5,7 @@
 
 #include "engine/Guides.h"
 #include "engine/World.h"
-#include "gameflow/GameManager.h"
+#include "route/LevelFlow.h"
 #include "route/NodeScript.h"
 
 namespace taxi {
@@ -129,14 +129,14 @@ void CarPath::ReevaluatePath() {
 }
 
 void CarPath::delay() {
-    GameManager* game = GameManager::Instance;
+    LevelFlow* game = LevelFlow::In(GetWorld());
     // A scene without game flow (a test track, a route opened on its own) keeps driving the
-    // nodes it was built from. A singleton of another world is not this scene's.
-    if (!game || &game->GetWorld() != &GetWorld()) {
+    // nodes it was built from.
+    if (!game) {
         GetWorld().LogInfo("No GameManager in the scene: the route keeps its own nodes");
         return;
     }
-    NodeParent = game->NodeParent;
+    NodeParent = game->LevelNodeParent();
     ReevaluatePath();
 }
 

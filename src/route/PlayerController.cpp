@@ -6,10 +6,9 @@
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/World.h"
-#include "gameflow/GameManager.h"
-#include "passengers/DropPoint.h"
-#include "passengers/PickUpPoint.h"
 #include "route/CarPath.h"
+#include "route/LevelFlow.h"
+#include "route/PassengerZones.h"
 #include "traffic/Traffic.h"
 
 namespace taxi {
@@ -286,7 +285,7 @@ void PlayerController::HaltAtPickUp(Object& zone) {
     Stop(Dust);
     Stop(EngineSound);
     // A zone body without its zone still halts the car, and control still comes back.
-    if (PickUpPoint* pickUp = zone.GetComponent<PickUpPoint>()) {
+    if (PickUpZone* pickUp = zone.GetComponent<PickUpZone>()) {
         pickUp->Pick();
     } else {
         GetWorld().LogError(Who() + ": pick body " + zone.Path() + " has no PickUpPoint");
@@ -296,7 +295,7 @@ void PlayerController::HaltAtPickUp(Object& zone) {
 
 // The zone hears of the drop first; the car halts after it, also when the body has no zone.
 void PlayerController::HaltAtDrop(Object& zone) {
-    if (DropPoint* drop = zone.GetComponent<DropPoint>()) {
+    if (DropZone* drop = zone.GetComponent<DropZone>()) {
         drop->Drop();
     } else {
         GetWorld().LogError(Who() + ": drop body " + zone.Path() + " has no DropPoint");
@@ -319,7 +318,7 @@ Routine PlayerController::Die() {
         countdown -= kSpinStep;
         co_await NextFrame{};
         if (countdown < 0) {
-            if (GameManager* game = GameManager::In(GetWorld())) {
+            if (LevelFlow* game = LevelFlow::In(GetWorld())) {
                 game->GameOver();
             } else {
                 GetWorld().LogError(Who() + ": no GameManager to end the game after the crash");

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <random>
 
+#include "app/GameRun.h"
 #include "app/WorldStore.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "platform/headless/JsonLinesTrace.h"
 #include "platform/sdl/SdlBackend.h"
 
 #ifndef TAXI_CONTENT_DIR
@@ -35,22 +35,6 @@ bool ParseValue(const std::string& text, T& out) {
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
 }
-
-// Sends every event to the trace (when there is one) and error lines to the terminal too.
-class PlaySink : public EventSink {
-public:
-    PlaySink(JsonLinesTrace* trace, std::ostream& errors) : trace_(trace), errors_(errors) {}
-    void Emit(std::string_view event, Json fields) override {
-        if (event == "error" && fields.contains("text") && fields["text"].is_string()) {
-            errors_ << "taxi: " << fields["text"].get<std::string>() << "\n";
-        }
-        if (trace_) trace_->Emit(event, std::move(fields));
-    }
-
-private:
-    JsonLinesTrace* trace_;
-    std::ostream& errors_;
-};
 
 }  // namespace
 
@@ -201,53 +185,32 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
         return 2;
     }
 
-    int result = 0;
-    {
-        World world(types);
-        std::optional<JsonLinesTrace> trace;
-        if (options.trace) trace.emplace(traceFile, world);
-        PlaySink sink(trace ? &*trace : nullptr, errors);
-        world.SetTrace(&sink);
-        store->Attach(world, trace ? &*trace : nullptr);
-        world.SetSceneList(scenes);
-        world.Rng().SetSeed(options.seed.value_or(static_cast<int>(std::random_device{}())));
-
-        auto dumpAll = [&] {
-            for (const std::string& path : options.dumps) {
-                if (Object* o = world.Find(path)) {
-                    world.Emit("dump", DumpObject(*o));
-                } else {
-                    world.LogError("--dump: no object " + path);
-                }
+    GameRun run;
+    run.types = &types;
+    run.scenes = scenes;
+    run.firstScene = options.scene;
+    run.seed = options.seed.value_or(static_cast<int>(std::random_device{}()));
+    run.trace = options.trace ? &traceFile : nullptr;
+    run.echoErrors = true;
+    run.atStartAndEnd = [&](World& world) {
+        for (const std::string& path : options.dumps) {
+            if (Object* o = world.Find(path)) {
+                world.Emit("dump", DumpObject(*o));
+            } else {
+                world.LogError("--dump: no object " + path);
             }
-        };
-        if (world.LoadSceneNow(options.scene)) {
-            dumpAll();
-            double dt = 0;
-            PointerSample pointer;
-            while (backend->NextFrame(world, dt, pointer)) {
-                world.Frame(dt, pointer);
-                if (world.FatalError()) break;
-                backend->Present(world);
-                // Whoever watches the trace (a test driving the window) sees each frame's
-                // events as it ends.
-                if (options.trace) traceFile.flush();
-            }
-            if (!world.FatalError()) dumpAll();
         }
-        if (world.FatalError()) {
-            errors << *world.FatalError() << "\n";
-            result = 2;
-        } else if (!backend->ScreenshotError().empty()) {
-            result = 1;
-        }
-        EmitEnd(world, world.FrameCount());
-        store->Detach();
-        world.SetTrace(nullptr);
-    }
+    };
+    run.afterFrame = [&](World&) {
+        // Whoever watches the trace (a test driving the window) sees each frame's events as
+        // it ends.
+        if (options.trace) traceFile.flush();
+        return true;
+    };
+    int result = RunGame(run, *backend, *store, errors);
+    if (result == 0 && !backend->ScreenshotError().empty()) result = 1;
     backend.reset();
     SDL_Quit();
-    traceFile.flush();
     return result;
 }
 

@@ -7,12 +7,12 @@
 #include <random>
 #include <sstream>
 
+#include "app/GameRun.h"
 #include "app/WorldStore.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/InputScript.h"
-#include "platform/headless/JsonLinesTrace.h"
 
 namespace taxi {
 
@@ -187,37 +187,19 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
         return 2;
     }
 
-    int status = 0;
-    {
-        World world(types);
-        JsonLinesTrace trace(*traceOut, world);
-        world.SetTrace(&trace);
-        store->Attach(world, &trace);
-        world.SetSceneList(scenes);
-        world.Rng().SetSeed(options.seed);
-        world.SetFixedDeltaTime(options.fixedDt);
-        world.Platform().networkReachable = !options.offline;
-
-        backend.ApplyStartupPrefs(world);
-        if (world.LoadSceneNow(options.scene)) {
-            double dt = 0;
-            PointerSample pointer;
-            while (backend.NextFrame(world, dt, pointer)) {
-                world.Frame(dt, pointer);
-                if (world.FatalError()) break;
-                if (autoplayEnds && autoplay->Finished()) break;
-            }
-        }
-        if (world.FatalError()) {
-            errors << *world.FatalError() << "\n";
-            status = 2;
-        }
-        EmitEnd(world, backend.FramesRun());
-        store->Detach();
-        world.SetTrace(nullptr);
+    GameRun run;
+    run.types = &types;
+    run.scenes = scenes;
+    run.firstScene = options.scene;
+    run.seed = options.seed;
+    run.fixedDeltaTime = options.fixedDt;
+    run.networkReachable = !options.offline;
+    run.trace = traceOut;
+    run.beforeFirstScene = [&](World& world) { backend.ApplyStartupPrefs(world); };
+    if (autoplayEnds) {
+        run.afterFrame = [&](World&) { return !autoplay->Finished(); };
     }
-    traceOut->flush();
-    return status;
+    return RunGame(run, backend, *store, errors);
 }
 
 }  // namespace taxi

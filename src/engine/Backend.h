@@ -13,6 +13,8 @@ public:
     virtual bool NextFrame(World& world, double& realDeltaTime, PointerSample& pointer) = 0;
     // Shows (or records) the world as the frame left it.
     virtual void Present(World& world) = 0;
+    // The frames run so far, as the end of a run reports them.
+    virtual long FramesRun(const World& world) const { return world.FrameCount(); }
 };
 
 }  // namespace taxi

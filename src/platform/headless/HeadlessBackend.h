@@ -25,7 +25,8 @@ public:
     bool NextFrame(World& world, double& realDeltaTime, PointerSample& pointer) override;
     void Present(World&) override {}
 
-    long FramesRun() const { return framesRun_; }
+    // A scripted quit opens the frame it stops in; that frame never runs.
+    long FramesRun(const World&) const override { return framesRun_; }
 
 private:
     void Run(World& world, const ScriptAction& action);

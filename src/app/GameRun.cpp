@@ -1,0 +1,73 @@
+#include "app/GameRun.h"
+
+#include <optional>
+#include <string>
+
+#include "app/WorldStore.h"
+#include "engine/Backend.h"
+#include "engine/SceneFile.h"
+#include "engine/World.h"
+#include "platform/headless/JsonLinesTrace.h"
+
+namespace taxi {
+
+namespace {
+
+// Sends every event to the trace (when there is one) and error lines to the terminal too.
+class EchoingSink : public EventSink {
+public:
+    EchoingSink(JsonLinesTrace* trace, std::ostream& errors) : trace_(trace), errors_(errors) {}
+    void Emit(std::string_view event, Json fields) override {
+        if (event == "error" && fields.contains("text") && fields["text"].is_string()) {
+            errors_ << "taxi: " << fields["text"].get<std::string>() << "\n";
+        }
+        if (trace_) trace_->Emit(event, std::move(fields));
+    }
+
+private:
+    JsonLinesTrace* trace_;
+    std::ostream& errors_;
+};
+
+}  // namespace
+
+int RunGame(const GameRun& run, Backend& backend, WorldStore& store, std::ostream& errors) {
+    int status = 0;
+    World world(*run.types);
+    // The trace stamps each event with the world's frame and time, so it comes with the world.
+    std::optional<JsonLinesTrace> trace;
+    if (run.trace) trace.emplace(*run.trace, world);
+    std::optional<EchoingSink> echo;
+    if (run.echoErrors) echo.emplace(trace ? &*trace : nullptr, errors);
+    world.SetTrace(echo ? static_cast<EventSink*>(&*echo) : trace ? &*trace : nullptr);
+    store.Attach(world, trace ? &*trace : nullptr);
+    world.SetSceneList(run.scenes);
+    world.Rng().SetSeed(run.seed);
+    if (run.fixedDeltaTime) world.SetFixedDeltaTime(*run.fixedDeltaTime);
+    world.Platform().networkReachable = run.networkReachable;
+    if (run.beforeFirstScene) run.beforeFirstScene(world);
+
+    if (world.LoadSceneNow(run.firstScene)) {
+        if (run.atStartAndEnd) run.atStartAndEnd(world);
+        double dt = 0;
+        PointerSample pointer;
+        while (backend.NextFrame(world, dt, pointer)) {
+            world.Frame(dt, pointer);
+            if (world.FatalError()) break;
+            backend.Present(world);
+            if (run.afterFrame && !run.afterFrame(world)) break;
+        }
+        if (!world.FatalError() && run.atStartAndEnd) run.atStartAndEnd(world);
+    }
+    if (world.FatalError()) {
+        errors << *world.FatalError() << "\n";
+        status = 2;
+    }
+    EmitEnd(world, backend.FramesRun(world));
+    store.Detach();
+    world.SetTrace(nullptr);
+    if (run.trace) run.trace->flush();
+    return status;
+}
+
+}  // namespace taxi

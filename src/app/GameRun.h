@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+namespace taxi {
+
+class Backend;
+class SceneList;
+class TypeRegistry;
+class World;
+class WorldStore;
+
+// One run of the game, whatever shows it: the window, the headless runner and the editor
+// differ only in the backend they hand to RunGame and in these few settings and hooks.
+struct GameRun {
+    const TypeRegistry* types = nullptr;
+    std::shared_ptr<const SceneList> scenes;
+    int firstScene = 0;
+    int seed = 1;
+    std::optional<float> fixedDeltaTime;  // else the engine's default step
+    bool networkReachable = true;
+    // Where the trace goes, one JSON object a line (none when null).
+    std::ostream* trace = nullptr;
+    // Error lines also go to the run's error stream, as "taxi: <line>", as they happen.
+    bool echoErrors = false;
+
+    // With the world set up, before the first scene loads.
+    std::function<void(World&)> beforeFirstScene;
+    // Once the first scene has loaded, and again once the frames are over, unless the game
+    // stopped on a bad scene.
+    std::function<void(World&)> atStartAndEnd;
+    // After each frame has been presented; false ends the run.
+    std::function<bool(World&)> afterFrame;
+};
+
+// Runs the game: the world with its services, the first scene, the frame loop until the
+// backend or afterFrame ends it or a scene cannot be loaded, then the end event, and the
+// store taken back and flushed before the world goes. Returns 0, or 2 when a scene could not
+// be loaded (its line written to `errors`). The trace stream is flushed at the end only.
+int RunGame(const GameRun& run, Backend& backend, WorldStore& store, std::ostream& errors);
+
+}  // namespace taxi

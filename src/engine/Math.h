@@ -13,10 +13,27 @@ inline constexpr float kPointEqualityEpsilon = 9.99999944e-11f;
 inline constexpr float kDegToRad = 0.017453292519943295f;
 inline constexpr float kRadToDeg = 57.29577951308232f;
 
+// A point or direction on a plane: the screen (x right, y down) or the ground (x, z).
 struct Vec2 {
     float x = 0, y = 0;
-    friend bool operator==(const Vec2&, const Vec2&) = default;
+
+    constexpr Vec2 operator+(const Vec2& o) const { return {x + o.x, y + o.y}; }
+    constexpr Vec2 operator-(const Vec2& o) const { return {x - o.x, y - o.y}; }
+    constexpr Vec2 operator-() const { return {-x, -y}; }
+    constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
+    constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
+    Vec2& operator+=(const Vec2& o) { return *this = *this + o; }
+    Vec2& operator-=(const Vec2& o) { return *this = *this - o; }
+    Vec2& operator*=(float s) { return *this = *this * s; }
+
+    constexpr float SqrMagnitude() const { return x * x + y * y; }
+    float Magnitude() const { return std::sqrt(SqrMagnitude()); }
+
+    friend constexpr bool operator==(const Vec2&, const Vec2&) = default;
 };
+
+constexpr Vec2 operator*(float s, const Vec2& v) { return v * s; }
+constexpr float Dot(const Vec2& a, const Vec2& b) { return a.x * b.x + a.y * b.y; }
 
 struct Vec3 {
     float x = 0, y = 0, z = 0;

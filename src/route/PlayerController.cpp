@@ -9,6 +9,7 @@
 #include "route/CarPath.h"
 #include "route/LevelFlow.h"
 #include "route/PassengerZones.h"
+#include "route/Throttle.h"
 #include "traffic/Traffic.h"
 
 namespace taxi {
@@ -20,14 +21,9 @@ constexpr std::string_view kPickTag = "pick";
 constexpr std::string_view kDropTag = "drop";
 constexpr std::string_view kMainTexture = "_MainTex";
 
-// Holding the pointer closes this fraction of the gap to MaxSpeed per second of frame time.
-constexpr float kThrottleRate = 5;
 // Engine volumes the throttle and the slow-down steer toward.
 constexpr float kThrottleVolume = 0.1f;
 constexpr float kIdleVolume = 0.01f;
-// The slow-down's blend factor grows by this much a frame, summed in single precision, and
-// the routine ends once it passes 1: 101 steps, the last just under 1.
-constexpr float kSlowDownStep = 0.01f;
 // The crash spin starts at this rate in degrees per second and slows by kSpinStep a frame;
 // it ends once the rate is below 0, after 167 frames.
 constexpr int kSpinStart = 500;

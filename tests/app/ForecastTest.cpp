@@ -1,0 +1,184 @@
+#include "app/Forecast.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace taxi {
+namespace {
+
+GroundRect Rect(float x, float z, float alongX, float alongZ, float halfWidth, float halfLength) {
+    return {{x, z}, {alongX, alongZ}, halfWidth, halfLength};
+}
+
+struct OverlapCase {
+    const char* name;
+    GroundRect a, b;
+    bool overlap;
+};
+
+TEST(ForecastTest, RectanglesOverlapOnlyWhenNoAxisSeparatesThem) {
+    const float d = 0.70710678f;
+    const OverlapCase cases[] = {
+        {"same place", Rect(0, 0, 0, 1, 0.5f, 1), Rect(0, 0, 1, 0, 0.5f, 1), true},
+        {"side by side, apart", Rect(0, 0, 0, 1, 0.5f, 1), Rect(1.2f, 0, 0, 1, 0.5f, 1), false},
+        {"side by side, touching", Rect(0, 0, 0, 1, 0.5f, 1), Rect(1.0f, 0, 0, 1, 0.5f, 1), true},
+        {"nose to tail, apart", Rect(0, 0, 0, 1, 0.5f, 1), Rect(0, 2.1f, 0, 1, 0.5f, 1), false},
+        // A car across the nose: its half width and the taxi's half length meet at 1.5.
+        {"crossing car on the nose", Rect(0, 0, 0, 1, 0.5f, 1), Rect(0, 1.4f, 1, 0, 0.5f, 1), true},
+        {"crossing car touching", Rect(0, 0, 0, 1, 0.5f, 1), Rect(0, 1.5f, 1, 0, 0.5f, 1), true},
+        {"crossing car clear ahead", Rect(0, 0, 0, 1, 0.5f, 1), Rect(0, 1.6f, 1, 0, 0.5f, 1),
+         false},
+        // Corner to corner: the boxes around them meet, yet only the diagonal tells.
+        {"turned, corner clear", Rect(0, 0, 0, 1, 0.5f, 0.5f), Rect(1.1f, 1.1f, d, d, 0.5f, 0.5f),
+         false},
+        {"turned, corner in", Rect(0, 0, 0, 1, 0.5f, 0.5f), Rect(0.8f, 0.8f, d, d, 0.5f, 0.5f),
+         true},
+    };
+    for (const OverlapCase& c : cases) {
+        EXPECT_EQ(Overlap(c.a, c.b), c.overlap) << c.name;
+        EXPECT_EQ(Overlap(c.b, c.a), c.overlap) << c.name << ", the other way round";
+    }
+}
+
+// A route north from the origin, then east: (0,0) -> (0,10) -> (10,10).
+RouteLine Corner() {
+    RouteLine route;
+    route.Assign({{0, 0, 0}, {0, 0, 10}, {0, 0, 10}, {10, 0, 10}});
+    return route;
+}
+
+TEST(ForecastTest, RouteLineMeasuresAndProjectsAlongItsArc) {
+    RouteLine route = Corner();
+    EXPECT_FLOAT_EQ(route.Length(), 20);
+    struct Case {
+        float s;
+        Vec2 point, direction;
+    };
+    const Case cases[] = {{-3, {0, 0}, {0, 1}},
+                          {4, {0, 4}, {0, 1}},
+                          {12.5f, {2.5f, 10}, {1, 0}},
+                          {30, {10, 10}, {1, 0}}};
+    for (const Case& c : cases) {
+        Vec2 p, dir;
+        route.At(c.s, p, dir);
+        EXPECT_NEAR(p.x, c.point.x, 1e-5) << c.s;
+        EXPECT_NEAR(p.y, c.point.y, 1e-5) << c.s;
+        EXPECT_NEAR(dir.x, c.direction.x, 1e-5) << c.s;
+        EXPECT_NEAR(dir.y, c.direction.y, 1e-5) << c.s;
+    }
+    size_t segment = 0;
+    float lateral = 0;
+    EXPECT_NEAR(route.Project({0.5f, 6}, segment, lateral), 6, 1e-5);
+    EXPECT_NEAR(lateral, 0.5f, 1e-5);
+    // On the second leg.
+    EXPECT_NEAR(route.Project({7, 11}, segment, lateral), 17, 1e-5);
+    EXPECT_NEAR(lateral, 1, 1e-5);
+    EXPECT_TRUE(route.Matches({{0, 0, 0}, {0, 0, 10}, {0, 0, 10}, {10, 0, 10}}));
+    EXPECT_FALSE(route.Matches({{0, 0, 0}, {0, 0, 10}, {10, 0, 10}}));
+    auto box = route.Bounds(2, 15);
+    EXPECT_NEAR(box[0], 0, 1e-5);
+    EXPECT_NEAR(box[1], 2, 1e-5);
+    EXPECT_NEAR(box[2], 5, 1e-5);
+    EXPECT_NEAR(box[3], 10, 1e-5);
+}
+
+RunForecast Straight(float speed, bool moving, bool holding, int slowDown) {
+    RunForecast f;
+    f.speed = speed;
+    f.moving = moving;
+    f.holding = holding;
+    f.slowDownFrame = slowDown;
+    f.maxSpeed = 8;
+    f.minSpeed = 0;
+    f.frameTime = 1.0f / 60;
+    return f;
+}
+
+TEST(ForecastTest, ForecastFollowsThePlayerCarsThrottle) {
+    std::vector<float> arcs;
+    // Held from standing: the speed closes on the top speed, so two seconds cover a little
+    // less than two seconds at full speed.
+    PredictRun(Straight(0, false, true, -1), 121, arcs);
+    ASSERT_EQ(arcs.size(), 121u);
+    EXPECT_FLOAT_EQ(arcs.front(), 0);
+    EXPECT_GT(arcs.back(), 8 * 2 - 2.0f);
+    EXPECT_LT(arcs.back(), 8 * 2);
+    EXPECT_TRUE(std::is_sorted(arcs.begin(), arcs.end()));
+
+    // Let go at full speed: the frame-counted slow-down stops the car within a few units.
+    PredictRun(Straight(8, true, false, 0), 240, arcs);
+    EXPECT_GT(arcs.back(), 0.5f);
+    EXPECT_LT(arcs.back(), 3.0f);
+    EXPECT_FLOAT_EQ(arcs[200], arcs.back());
+
+    // Not moving and not held: the car stands.
+    PredictRun(Straight(5, false, false, -1), 60, arcs);
+    EXPECT_FLOAT_EQ(arcs.back(), 0);
+
+    // Rolling with no slow-down running keeps its speed.
+    PredictRun(Straight(6, true, false, -1), 61, arcs);
+    EXPECT_NEAR(arcs.back(), 6, 1e-3);
+}
+
+TEST(ForecastTest, ForecastWaitsAtStopsAndEndsAtTheZone) {
+    std::vector<float> arcs;
+    RunForecast f = Straight(8, true, true, -1);
+    f.stops = {{4, 1.0f}};
+    PredictRun(f, 120, arcs);
+    // It reaches the stop in about half a second and stands there for a second.
+    EXPECT_FLOAT_EQ(arcs[60], 4);
+    EXPECT_FLOAT_EQ(arcs[80], 4);
+    EXPECT_GT(arcs.back(), 4);
+
+    // Standing at a stop with half its wait left.
+    f.arc = 4;
+    f.stops = {{4, 0.5f}};
+    PredictRun(f, 60, arcs);
+    EXPECT_FLOAT_EQ(arcs[25], 4);
+    EXPECT_GT(arcs.back(), 4);
+
+    f = Straight(8, true, true, -1);
+    f.haltAt = 3;
+    PredictRun(f, 120, arcs);
+    EXPECT_FLOAT_EQ(arcs.back(), 3);
+}
+
+TEST(ForecastTest, ConflictsWithCarsThatCrossTheWayAtTheSameTime) {
+    RouteLine route;
+    route.Assign({{0, 0, 0}, {0, 0, 100}});
+    std::vector<float> arcs;
+    for (int n = 0; n < 180; ++n) arcs.push_back(8.0f * static_cast<float>(n) / 60);  // 8 units/s
+    const float dt = 1.0f / 60;
+    auto crossing = [](float startX, float z, float speed, float from = 0) {
+        Mover m;
+        m.position = {startX, z};
+        m.velocity = {speed, 0};
+        m.along = {1, 0};
+        m.from = from;
+        return m;
+    };
+    // The taxi reaches z = 16 after 2 s; a car from x = -12 at 6 units/s is there then too.
+    float t = FirstConflict(arcs, route, {crossing(-12, 16, 6)}, dt, Margins{});
+    EXPECT_GT(t, 1.5f);
+    EXPECT_LT(t, 2.1f);
+    // The same car two seconds later: the taxi is long gone.
+    EXPECT_EQ(FirstConflict(arcs, route, {crossing(-24, 16, 6)}, dt, Margins{}), kNoConflict);
+    // A car that will only appear later, where the taxi stands then.
+    t = FirstConflict(arcs, route, {crossing(-3, 16, 6, 1.6f)}, dt, Margins{});
+    EXPECT_GT(t, 1.5f);
+    EXPECT_LT(t, 2.2f);
+    // A car driving alongside the road, not across it.
+    Mover alongside;
+    alongside.position = {4, 0};
+    alongside.velocity = {0, 8};
+    alongside.along = {0, 1};
+    EXPECT_EQ(FirstConflict(arcs, route, {alongside}, dt, Margins{}), kNoConflict);
+    // A standing taxi and a car that passes in front of it.
+    std::vector<float> standing(180, 0.0f);
+    EXPECT_EQ(FirstConflict(standing, route, {crossing(-12, 4, 6)}, dt, Margins{}), kNoConflict);
+    EXPECT_NE(FirstConflict(standing, route, {crossing(-12, 2.2f, 6)}, dt, Margins{}), kNoConflict);
+}
+
+}  // namespace
+}  // namespace taxi

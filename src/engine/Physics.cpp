@@ -489,6 +489,15 @@ void RigidBody::SetVelocity(const Vec3& velocity) {
     record->body->SetAwake(true);
 }
 
+void RigidBody::StopMoving() {
+    // A body not made yet has no motion to end; one that exists keeps its place until the
+    // next step syncs it.
+    BodyRecord* record = GetWorld().Physics().impl_->Find(GetObject());
+    if (!record || record->kind != BodyType::Dynamic) return;
+    record->body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
+    record->body->SetAngularVelocity(0.0f);
+}
+
 void ContactBody::OnLoaded() {
     GetWorld().Physics().impl_->pending.emplace_back(&GetObject());
 }

@@ -50,6 +50,8 @@ public:
     // Ground-plane velocity in units per second (y is 0); always 0 for kinematic bodies.
     Vec3 Velocity() const;
     void SetVelocity(const Vec3& velocity);
+    // Ends every motion of a dynamic body at once: no velocity, no turning.
+    void StopMoving();
 
 protected:
     void OnLoaded() override;

@@ -244,8 +244,9 @@ Routine CarPath::Following() {
             ++point_number;
 
             // A straight or stop node is passed at its own point, a curve node at its last
-            // sample; the end point of every node is compared, whatever its kind, and the
-            // first match in route order wins.
+            // sample; the first match in route order wins. Only a curve's stored end point
+            // counts: every other node keeps the default (0, 0, 0) there, which a route
+            // point at the origin would otherwise match.
             bool passedNode = false;
             float stopTime = 0;
             bool stopHere = false;
@@ -254,7 +255,7 @@ Routine CarPath::Following() {
                 if (!node) continue;
                 const NodeScript* script = NodeOf(node);
                 if (PointsEqual(node->Position(), target) ||
-                    (script && PointsEqual(script->CurveEndPoint, target))) {
+                    (script && script->CurvePoint && PointsEqual(script->CurveEndPoint, target))) {
                     passedNode = true;
                     stopHere = script && script->StopPoint;
                     if (stopHere) stopTime = script->StopTime;

@@ -99,6 +99,10 @@ bool PlayerController::IsSlowingDown() const {
     return slowDown_ != 0 && IsRoutineRunning(slowDown_);
 }
 
+bool PlayerController::IsCrashing() const {
+    return spin_ != 0 && IsRoutineRunning(spin_);
+}
+
 void PlayerController::OnLoaded() {
     Instance = this;
 }
@@ -145,7 +149,9 @@ void PlayerController::Start() {
 // ------------------------------------------------------------------ every frame
 
 void PlayerController::Update() {
-    if (CanControl) ReadInput();
+    // A press stops every routine of this component; it must not end a crash spin, or the
+    // car would drive on with its body frozen at an angle and the game never be over.
+    if (CanControl && !IsCrashing()) ReadInput();
     FollowGround();
 }
 
@@ -261,10 +267,12 @@ void PlayerController::Crash(const Contact& contact) {
         missing += (missing.empty() ? "" : " and ") + std::string("no Traffic to stop and spin");
     }
 
-    if (const Object* body = GetObject().Child(kCarBodyChild)) {
+    // A second hit during the spin repeats the crash, but the rotation to come back to is
+    // the one from before the first hit, not an angle from the middle of the spin.
+    if (const Object* body = GetObject().Child(kCarBodyChild); body && !IsCrashing()) {
         LastRotation = body->LocalEulerAngles();
     }
-    StartRoutine(Die());
+    spin_ = StartRoutine(Die());
     Stop(EngineSound);
     Play(CrashSound);
     Stop(Dust);
@@ -327,6 +335,8 @@ Routine PlayerController::Die() {
 // ------------------------------------------------------------------ pauses
 
 void PlayerController::ResumeAfterPickUp() {
+    // A crash during the pause at a zone keeps control off: the spin ends in game over.
+    if (IsCrashing()) return;
     // The car stays halted until the next press sets StartCar again.
     CanControl = true;
 }

@@ -72,6 +72,9 @@ public:
     CarPath* Car() const;
     // Whether a slow-down after a release is running.
     bool IsSlowingDown() const;
+    // Whether a crash spin is running: from a traffic contact until the game is over or the
+    // car is revived. No input is read and control does not come back meanwhile.
+    bool IsCrashing() const;
 
 protected:
     void OnLoaded() override;
@@ -94,6 +97,7 @@ private:
 
     Ref<CarPath> PlayerCar;
     RoutineId slowDown_ = 0;
+    RoutineId spin_ = 0;  // the latest crash spin
 };
 
 }  // namespace taxi

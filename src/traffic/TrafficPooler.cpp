@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Object.h"
+#include "engine/Physics.h"
 #include "engine/World.h"
 
 namespace taxi {
@@ -73,6 +74,9 @@ Routine TrafficPooler::GetNewCar() {
             world.LogError("TrafficPooler on " + GetObject().Path() +
                            " has no StartPoint; cars are shown where they stand");
         }
+        // A car that was hit kept the tail of the crash push while it was hidden; shown
+        // again, it stands still at its start point until it drives.
+        if (RigidBody* body = car->GetComponent<RigidBody>()) body->StopMoving();
 
         // A stay of 0 or less still lasts until the next frame: one swap a frame at most.
         // Hiding a car ends whatever it was running (a spin cut short stays cut short), and

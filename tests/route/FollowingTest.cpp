@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -437,27 +438,50 @@ TEST(FollowingTest, TwoNodesOnOneSpotPassTheEarlierOne) {
     EXPECT_LT(LongestStand(track), 0.2f);
 }
 
-// A straight node's end point is compared too: left at its default, the origin, it claims a
-// point there before the node that really stands on it.
-TEST(FollowingTest, EveryNodesEndPointIsComparedWhateverItsKind) {
+// Only a curve's stored end point counts as passing it. Every other node keeps the default
+// end point, the origin, which must not claim a route point there: a stop node at the origin
+// waits, and a stop node elsewhere does not wait a second time when the route crosses it.
+struct OriginCase {
+    const char* name;
+    std::vector<NodeSetup> nodes;
+    int stands;
+};
+void PrintTo(const OriginCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RouteThroughTheOriginTest : public ::testing::TestWithParam<OriginCase> {};
+
+TEST_P(RouteThroughTheOriginTest, OnlyCurvesArePassedAtTheirStoredEndPoint) {
+    const OriginCase& c = GetParam();
     RouteScene scene;
     scene.path->Repeat = false;
     scene.path->StartCar = true;
     scene.path->Speed = 5;
-    scene.AddNodes({{{1, 0, 1}, false, true, false, 15, 0.4f}, {{0, 0, 0}}, {{0, 0, 10}}});
-    scene.car->SetPosition({1, 0, 1});
-    ASSERT_EQ(scene.Node(0)->CurveEndPoint, kVecZero);
+    for (const NodeSetup& n : c.nodes) scene.AddNodes({n});
+    scene.car->SetPosition(c.nodes.front().position);
+    for (size_t i = 0; i < c.nodes.size(); ++i) ASSERT_EQ(scene.Node(i)->CurveEndPoint, kVecZero);
     std::vector<Vec3> track = DriveWhileFollowing(scene, 300);
-    // The stop node's wait comes twice: at its own point and at the origin.
     int stands = 0;
     int run = 0;
     for (size_t i = 1; i < track.size(); ++i) {
         run = track[i] == track[i - 1] ? run + 1 : 0;
         if (run == 10) ++stands;
     }
-    EXPECT_EQ(stands, 2);
-    EXPECT_LE(Distance(scene.CarPosition(), scene.nodes[2]->Position()), scene.path->NodeThreshold);
+    EXPECT_EQ(stands, c.stands);
+    EXPECT_LE(Distance(scene.CarPosition(), scene.nodes.back()->Position()),
+              scene.path->NodeThreshold);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, RouteThroughTheOriginTest,
+    ::testing::Values(
+        OriginCase{"stop_node_at_the_origin",
+                   {{{1, 0, 1}}, {{0, 0, 0}, false, true, false, 15, 0.4f}, {{0, 0, 10}}},
+                   1},
+        OriginCase{"stop_node_before_a_straight_at_the_origin",
+                   {{{1, 0, 1}, false, true, false, 15, 0.4f}, {{0, 0, 0}}, {{0, 0, 10}}},
+                   1}));
 
 // node_number stops at the last index even when points pass more nodes than the list holds:
 // here the curve's first sample lies on the first node, which is passed again there.

@@ -479,6 +479,59 @@ TEST(PlayerControllerTest, ASecondCrashDuringTheSpinStartsASecondSpin) {
     EXPECT_EQ(scene.crash->PlayCount(), 2u);
 }
 
+// The rotation Revived sets back is the one from before the first hit, not an angle from
+// the middle of the spin that a second hit caught.
+TEST(PlayerControllerTest, ASecondHitDuringTheSpinKeepsTheRotationOfTheFirst) {
+    PlayerScene scene;
+    scene.AddTraffic("First", {0, 0, 20});
+    scene.AddTraffic("Second", {0, 0, 40});
+    const double dt = 1.0 / 60.0;
+    scene.Frames(5, dt);
+    const Vec3 before = scene.body->LocalEulerAngles();
+    scene.car->SetPosition({0, 0, 19});
+    scene.FramesUntilContact("traffic", dt);
+    scene.Frames(30, dt);  // about 240 degrees into the spin
+    ASSERT_LT(std::fabs(Dot(scene.body->LocalRotation(), Quat::Euler(before))), 0.9f);
+    scene.car->SetPosition({0, 0, 39});
+    scene.FramesUntilContact("traffic", dt);
+    EXPECT_EQ(scene.player->LastRotation, before);
+    while (scene.world.TimeScale() != 0.0f) scene.Frame(dt);
+    scene.game->Revive();
+    EXPECT_EQ(scene.body->LocalRotation(), Quat::Euler(before));
+}
+
+// A crash during the pause at a pickup: the pause's end does not give control back in the
+// middle of the spin, a press does not end the spin, and the game is over on time.
+TEST(PlayerControllerTest, ACrashDuringThePickupPauseEndsInGameOver) {
+    PlayerScene scene;
+    Object* zone = scene.world.CreateObject("Zone");
+    zone->SetTag("pick");
+    zone->SetPosition({0, 0, 20});
+    zone->AddComponent<ContactBody>()->Sensor = true;
+    // A traffic lane beside the zone: its car comes by while the taxi waits there.
+    scene.AddTraffic("Van", {-12, 0, 19}, true, true, 12);
+    const double dt = 1.0 / 60.0;
+    scene.Frames(5, dt, true);
+    scene.car->SetPosition({0, 0, 19});
+    const long pick = scene.FramesUntilContact("pick", dt, true);
+    const long crash = scene.FramesUntilContact("traffic", dt, true);
+    ASSERT_LT(crash - pick, 60) << "the van must hit during the pause";
+    ASSERT_TRUE(scene.player->IsCrashing());
+
+    // The pause ends one second after the pickup; the spin is still running then.
+    while (scene.world.FrameCount() < pick + 70) scene.Frame(dt, true);
+    EXPECT_FALSE(scene.player->CanControl);
+    EXPECT_TRUE(scene.player->IsCrashing());
+    const Quat spinning = scene.body->LocalRotation();
+    scene.Frame(dt, false);
+    scene.Frame(dt, true);  // a fresh press
+    EXPECT_FALSE(scene.path->StartCar);
+    EXPECT_NE(scene.body->LocalRotation(), spinning);
+    scene.Frames(200, dt);
+    EXPECT_EQ(scene.recorder.StopFrames(), std::vector<long>{crash + 167});
+    EXPECT_TRUE(scene.gameOverPanel->ActiveSelf());
+}
+
 struct MissingPartsCase {
     const char* name;
     bool withRigidBody;
@@ -646,7 +699,7 @@ TEST(PlayerControllerTest, AHitCarNeverDrivesAgainAndStoppedTimeFreezesTheStreet
     scene.car->SetPosition({100, 0, 0});
 
     // Within a second the pool takes the van away and shows it again at the start point,
-    // where it does not drive: it may still slide a little from the push, not along its way.
+    // where it stands: neither driving nor sliding on with what was left of the push.
     bool shownAgain = false;
     for (int i = 0; i < 60 && !shownAgain; ++i) {
         scene.Frame(dt);
@@ -654,8 +707,9 @@ TEST(PlayerControllerTest, AHitCarNeverDrivesAgainAndStoppedTimeFreezesTheStreet
     }
     ASSERT_TRUE(shownAgain);
     scene.Frames(20, dt);
-    const float driven = Dot(van->Position() - start->Position(), van->Forward());
-    EXPECT_NEAR(driven, 0.0f, 0.02f);  // driving would have taken it 1.6 units on
+    // Driving would have taken it 1.6 units on; the push's tail, a few hundredths.
+    EXPECT_EQ(van->Position(), start->Position());
+    EXPECT_EQ(van->GetComponent<RigidBody>()->Velocity(), kVecZero);
     EXPECT_TRUE(van->GetComponent<Traffic>()->StopCar);
 
     // Game over: nothing moves or turns, and the pool swaps nothing: a van moved off the

@@ -47,7 +47,7 @@ int RunGame(const GameRun& run, Backend& backend, WorldStore& store, std::ostrea
     world.Platform().networkReachable = run.networkReachable;
     if (run.beforeFirstScene) run.beforeFirstScene(world);
 
-    if (world.LoadSceneNow(run.firstScene)) {
+    if (!world.FatalError() && world.LoadSceneNow(run.firstScene)) {
         if (run.atStartAndEnd) run.atStartAndEnd(world);
         double dt = 0;
         PointerSample pointer;

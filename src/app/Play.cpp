@@ -11,6 +11,7 @@
 
 #include "app/GameRun.h"
 #include "app/WorldStore.h"
+#include "engine/ParseNumber.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -26,17 +27,6 @@ const char* const kPlayUsage =
     "usage: taxi [play] [--window WxH] [--prefs FILE] [--trace FILE]\n"
     "            [--screenshot FILE] [--frames N] [--content DIR] [--scene N] [--seed N]\n"
     "            [--renderer auto|software|opengl] [--no-vsync] [--frame-times] [--dump PATH]\n";
-
-namespace {
-
-template <class T>
-bool ParseValue(const std::string& text, T& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end;
-}
-
-}  // namespace
 
 bool ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& o, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -54,8 +44,8 @@ bool ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& o, std:
             if (!value()) return false;
             size_t x = v.find('x');
             int w = 0, h = 0;
-            if (x == std::string::npos || !ParseValue(v.substr(0, x), w) ||
-                !ParseValue(v.substr(x + 1), h) || w < 64 || h < 64 || w > 16384 || h > 16384) {
+            if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) ||
+                !ParseNumber(v.substr(x + 1), h) || w < 64 || h < 64 || w > 16384 || h > 16384) {
                 error = "--window needs a size such as 720x1280 (64 to 16384 pixels a side)";
                 return false;
             }
@@ -79,21 +69,21 @@ bool ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& o, std:
             o.dumps.push_back(v);
         } else if (a == "--frames") {
             long n = 0;
-            if (!value() || !ParseValue(v, n) || n <= 0) {
+            if (!value() || !ParseNumber(v, n) || n <= 0) {
                 error = error.empty() ? "--frames needs a positive number of frames" : error;
                 return false;
             }
             o.frames = n;
         } else if (a == "--scene") {
             int n = 0;
-            if (!value() || !ParseValue(v, n) || n < 0) {
+            if (!value() || !ParseNumber(v, n) || n < 0) {
                 error = error.empty() ? "--scene needs a scene number" : error;
                 return false;
             }
             o.scene = n;
         } else if (a == "--seed") {
             int n = 0;
-            if (!value() || !ParseValue(v, n)) {
+            if (!value() || !ParseNumber(v, n)) {
                 error = error.empty() ? "--seed needs an integer" : error;
                 return false;
             }
@@ -135,7 +125,7 @@ int RunPlay(const std::vector<std::string>& args, const TypeRegistry& types, std
     options.content = TAXI_CONTENT_DIR;
     std::string error;
     if (!ParsePlayOptions(args, options, error)) {
-        errors << "taxi play: " << error << "\n" << kPlayUsage;
+        errors << "taxi play: " << error << " (see taxi --help)\n";
         return 2;
     }
     return RunPlay(options, types, errors);

@@ -9,6 +9,8 @@
 
 #include "app/GameRun.h"
 #include "app/WorldStore.h"
+#include "engine/FrameLimits.h"
+#include "engine/ParseNumber.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -18,12 +20,16 @@ namespace taxi {
 
 namespace {
 
-template <class T>
-bool ParseValue(const std::string& text, T& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end;
-}
+// What --dt, --fixed-dt and --seconds accept: a frame time short enough to play and long
+// enough to count, a physics step the loop can keep up with, a run whose frame count fits.
+struct SecondsRange {
+    double least, most;
+    const char* text;
+};
+constexpr SecondsRange kFrameTimeRange{0.0001, 1, "from 0.0001 to 1"};
+constexpr SecondsRange kFixedStepRange{0.001, 1, "from 0.001 to 1"};
+constexpr SecondsRange kRunLengthRange{0.001, 1e7, "from 0.001 to 10000000"};
+constexpr long kMostFrames = 1'000'000'000'000;
 
 // A folder of its own under the system's temporary folder, removed when this goes.
 class TemporaryFolder {
@@ -75,7 +81,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
             if (!value(v)) return false;
             o.content = v;
         } else if (a == "--scene") {
-            if (!value(v) || !ParseValue(v, o.scene) || o.scene < 0) {
+            if (!value(v) || !ParseNumber(v, o.scene) || o.scene < 0) {
                 error = error.empty() ? "--scene needs a scene number" : error;
                 return false;
             }
@@ -83,14 +89,17 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
             if (!value(v)) return false;
             o.prefs = v;
         } else if (a == "--seed") {
-            if (!value(v) || !ParseValue(v, o.seed)) {
+            if (!value(v) || !ParseNumber(v, o.seed)) {
                 error = error.empty() ? "--seed needs an integer" : error;
                 return false;
             }
         } else if (a == "--dt" || a == "--fixed-dt" || a == "--seconds") {
+            const SecondsRange& range = a == "--dt"         ? kFrameTimeRange
+                                        : a == "--fixed-dt" ? kFixedStepRange
+                                                            : kRunLengthRange;
             double d = 0;
-            if (!value(v) || !ParseValue(v, d) || !(d > 0) || !std::isfinite(d)) {
-                error = error.empty() ? a + " needs a positive number of seconds" : error;
+            if (!value(v) || !ParseNumber(v, d) || !(d >= range.least) || !(d <= range.most)) {
+                error = error.empty() ? a + " needs a number of seconds " + range.text : error;
                 return false;
             }
             if (a == "--dt") o.dt = d;
@@ -99,8 +108,10 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
             if (a == "--seconds") o.lengthGiven = true;
         } else if (a == "--frames") {
             long n = 0;
-            if (!value(v) || !ParseValue(v, n) || n < 0) {
-                error = error.empty() ? "--frames needs a number of frames" : error;
+            if (!value(v) || !ParseNumber(v, n) || n < 0 || n > kMostFrames) {
+                error = error.empty() ? "--frames needs a number of frames from 0 to " +
+                                            std::to_string(kMostFrames)
+                                      : error;
                 return false;
             }
             o.frames = n;
@@ -116,6 +127,14 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
             return false;
         }
     }
+    // The loop runs at most kMaxFixedStepsPerFrame physics steps a frame; a step shorter than
+    // that share of a frame would leave game time behind the frames for good.
+    const double cappedFrame = std::min(o.dt, static_cast<double>(kDefaultMaximumDeltaTime));
+    if (static_cast<double>(o.fixedDt) * kMaxFixedStepsPerFrame < cappedFrame) {
+        error = "--fixed-dt must be at least a " + std::to_string(kMaxFixedStepsPerFrame) +
+                "th of the frame time (--dt)";
+        return false;
+    }
     return true;
 }
 
@@ -127,6 +146,11 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
         if (*options.input == "-") {
             text << std::cin.rdbuf();
         } else {
+            std::error_code ec;
+            if (std::filesystem::is_directory(*options.input, ec)) {
+                errors << *options.input << ": is a folder, not an input script\n";
+                return 2;
+            }
             std::ifstream in(*options.input);
             if (!in) {
                 errors << *options.input << ": cannot be read\n";
@@ -135,7 +159,7 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
             text << in.rdbuf();
         }
         std::string error;
-        auto parsed = ParseInputScript(text.str(), *options.input, error);
+        auto parsed = ParseInputScript(text.str(), *options.input, error, &types);
         if (!parsed) {
             errors << error << "\n";
             return 2;

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: taxi [play] [play options: see README.md]\n"
+    "usage: taxi [play] [play options, below]\n"
     "       taxi sim [--content DIR] [--scene N] [--prefs FILE] [--seed N]\n"
     "            [--dt S] [--fixed-dt S] [--frames N | --seconds S] [--input FILE|-]\n"
     "            [--trace FILE] [--offline] [--autoplay | --autoplay-hold]\n"
@@ -31,7 +31,7 @@ int Sim(const std::vector<std::string>& args, const taxi::TypeRegistry& types) {
     options.content = TAXI_CONTENT_DIR;
     std::string error;
     if (!taxi::ParseSimOptions(args, options, error)) {
-        std::cerr << "taxi sim: " << error << "\n" << kUsage;
+        std::cerr << "taxi sim: " << error << " (see taxi --help)\n";
         return 2;
     }
     return taxi::RunSim(options, types, std::cout, std::cerr);
@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     // `taxi` alone plays; so does `taxi --window 540x960` and the like.
-    bool playing = args.empty() || args[0].starts_with("--");
+    const bool help = !args.empty() && (args[0] == "-h" || args[0] == "--help");
+    bool playing = !help && (args.empty() || args[0].starts_with("--"));
     std::string command = playing ? "play" : args[0];
     std::vector<std::string> rest(playing ? args.begin() : args.begin() + 1, args.end());
 
@@ -53,16 +54,16 @@ int main(int argc, char** argv) {
     if (command == "sim") return Sim(rest, types);
     if (command == "bake") {
         if (rest.empty()) {
-            std::cerr << "taxi bake: name at least one scene file\n" << kUsage;
+            std::cerr << "taxi bake: name at least one scene file (see taxi --help)\n";
             return 2;
         }
         return taxi::BakeScenes({rest.begin(), rest.end()}, types, std::cerr);
     }
     if (command == "play") return taxi::RunPlay(rest, types, std::cerr);
     if (command == "-h" || command == "--help" || command == "help") {
-        std::cout << kUsage;
+        std::cout << kUsage << taxi::kPlayUsage;
         return 0;
     }
-    std::cerr << "taxi: unknown command " << command << "\n" << kUsage;
+    std::cerr << "taxi: unknown command " << command << " (see taxi --help)\n";
     return 2;
 }

@@ -12,17 +12,13 @@
 // Scene order is depth first, an object's children after it, components in their order;
 // every hook runs in it. Game code reads frame time from the world and never a clock.
 
+#include "engine/FrameLimits.h"
 #include "engine/Physics.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
 
 namespace taxi {
 
-namespace {
-// With a 0.33 s frame cap and the default 0.02 s step this is never reached; it guards
-// against a tiny fixed step turning one slow frame into thousands of steps.
-constexpr int kMaxFixedStepsPerFrame = 50;
-}  // namespace
 
 void World::BeginFrame() {
     if (frameBegun_) return;

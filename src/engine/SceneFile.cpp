@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/Object.h"
+#include "engine/SafeWrite.h"
 #include "engine/World.h"
 
 namespace taxi {
@@ -355,27 +356,7 @@ Json SaveSceneJson(const World& world) {
 }
 
 bool SaveSceneFile(const World& world, const std::filesystem::path& file, std::string& error) {
-    std::filesystem::path temporary = file;
-    temporary += ".saving";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        if (!out) {
-            error = file.string() + ": cannot be written";
-            return false;
-        }
-        out << SaveSceneJson(world).dump(2) << "\n";
-        if (!out) {
-            error = file.string() + ": writing failed";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        error = file.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
+    return WriteFileReplacing(file, SaveSceneJson(world).dump(2) + "\n", error);
 }
 
 Json ComponentFieldsJson(const Component& component) {

@@ -10,6 +10,7 @@
 
 #include "engine/Component.h"
 #include "engine/Descriptor.h"
+#include "engine/FrameLimits.h"
 #include "engine/Guides.h"
 #include "engine/Log.h"
 #include "engine/Math.h"
@@ -270,7 +271,7 @@ private:
     float frameDeltaTime_ = 0;
     float timeScale_ = 1;
     float fixedDeltaTime_ = 0.02f;
-    float maximumDeltaTime_ = 0.3333333f;
+    float maximumDeltaTime_ = kDefaultMaximumDeltaTime;
     double fixedAccumulator_ = 0;
     int targetFrameRate_ = -1;
     long frameCount_ = 0;

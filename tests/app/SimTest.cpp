@@ -100,31 +100,48 @@ TEST_F(SimTest, PressAndReleaseAwayFromTheControlDoNotFireIt) {
     EXPECT_TRUE(r.Named("sound").empty());
 }
 
-TEST_F(SimTest, CallRunsAnOperationAndReportsBadTargets) {
-    SimResult r = Run(
-        "0.1 call Horn SoundSource.Play\n"
-        "0.2 call Nowhere SoundSource.Play\n"
-        "0.3 call Horn SoundSource.Fly\n"
-        "0.4 call Horn SoundSource.Play 3\n",
-        {"--frames", "30"});
-    ASSERT_EQ(r.status, 0);
+TEST_F(SimTest, CallRunsAnOperationAsAControlWould) {
+    SimResult r = Run("0.1 call Horn SoundSource.Play\n", {"--frames", "30"});
+    ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.Named("sound").size(), 1u);
-    auto errors = r.Named("error");
-    ASSERT_EQ(errors.size(), 3u);
-    EXPECT_NE(errors[0]["text"].get<std::string>().find("Nowhere"), std::string::npos);
-    EXPECT_NE(errors[1]["text"].get<std::string>().find("Fly"), std::string::npos);
-    EXPECT_NE(errors[2]["text"].get<std::string>().find("takes no argument"), std::string::npos);
+    EXPECT_TRUE(r.Named("error").empty());
+}
+
+// An action that cannot run when its time comes ends the run there, with its line on
+// standard error (and in the trace) and status 2: the frames after it never run.
+TEST_F(SimTest, AnActionThatCannotRunEndsTheRun) {
+    struct Case {
+        std::string script;
+        std::string expected;
+    } cases[] = {
+        {"0.2 call Nowhere SoundSource.Play\n", "input line 1: no object Nowhere"},
+        {"0.2 call Horn Button.Click\n", "input line 1: Horn has no Button"},
+        {"# two lines\n0.2 click Nowhere\n", "input line 2: no object Nowhere"},
+        {"0.2 dump Canvas/Nothing\n", "input line 1: no object Canvas/Nothing"},
+    };
+    for (const Case& c : cases) {
+        SimResult r = Run(c.script, {"--frames", "30"});
+        EXPECT_EQ(r.status, 2) << c.script;
+        EXPECT_EQ(r.errors, c.expected + "\n") << c.script;
+        auto errors = r.Named("error");
+        ASSERT_EQ(errors.size(), 1u) << c.script;
+        EXPECT_EQ(errors[0]["text"], c.expected);
+        ASSERT_FALSE(r.events.empty());
+        EXPECT_EQ(r.events.back()["ev"], "end");
+        EXPECT_LT(r.events.back()["frames"].get<int>(), 30) << c.script;
+    }
 }
 
 TEST_F(SimTest, StartupPrefsAreWrittenBeforeTheSceneLoadsAndLaterOnesInTheirFrame) {
-    SimResult r = Run("0 pref LevelNumber int 4\n0 pref Name str two words \n0.5 pref Late int -7\n",
+    SimResult r = Run("0 pref LevelNumber int 4\n0 pref Name str two  words \n0.5 pref Late int -7\n",
                       {"--frames", "60", "--prefs", (folder_ / "p.db").string()});
     ASSERT_EQ(r.status, 0) << r.errors;
     ASSERT_GE(r.events.size(), 3u);
     EXPECT_EQ(r.events[0]["ev"], "pref");
     EXPECT_EQ(r.events[0]["key"], "LevelNumber");
     EXPECT_EQ(r.events[0]["int"], 4);
-    EXPECT_EQ(r.events[1]["str"], "two words");
+    // The text as written, to the end of the line: blanks inside and after it kept.
+    EXPECT_EQ(r.events[1]["str"], "two  words ");
     EXPECT_EQ(r.events[2]["ev"], "scene");
     auto prefs = r.Named("pref");
     ASSERT_EQ(prefs.size(), 3u);
@@ -166,6 +183,12 @@ TEST_F(SimTest, BadInputStopsWithStatusTwoAndALineNamingIt) {
         {"0 pref K int 99999999999\n", ":1: pref KEY int needs one 32-bit integer"},
         {"0 call Horn Play\n", ":1: expected Component.Operation"},
         {"0 click\n", ":1: click takes one object path"},
+        {"nan quit\n", ":1: bad time"},
+        {"inf quit\n", ":1: bad time"},
+        {"1e400 quit\n", ":1: bad time"},
+        {"0 call Horn Siren.Play\n", ":1: no component type Siren"},
+        {"0 call Horn SoundSource.Fly\n", ":1: SoundSource has no operation Fly"},
+        {"0 call Horn SoundSource.Play 3\n", ":1: SoundSource.Play takes no argument"},
     };
     for (const Case& c : cases) {
         SimResult r = Run(c.script, {"--frames", "5"});
@@ -208,12 +231,51 @@ TEST_F(SimTest, RouteWalkShowsInTheCarsDumps) {
 
 TEST_F(SimTest, BadOptionsAreRefused) {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"--frames"}, {"--dt", "0"}, {"--dt", "-1"}, {"--scene", "x"}, {"--colour", "red"}}) {
+             {"--frames"},
+             {"--dt", "0"},
+             {"--dt", "-1"},
+             {"--scene", "x"},
+             {"--colour", "red"},
+             // Past the ranges each option states, or not a finite number.
+             {"--dt", "1e-300"},
+             {"--dt", "1e300"},
+             {"--dt", "nan"},
+             {"--fixed-dt", "1e-50"},
+             {"--fixed-dt", "1e300"},
+             {"--fixed-dt", "inf"},
+             {"--seconds", "1e300"},
+             {"--seconds", "1e-300"},
+             {"--frames", "-1"},
+             {"--frames", "99999999999999999999"},
+             // A step the loop could not keep up with: at most 50 steps run in a frame.
+             {"--fixed-dt", "1e-9"},
+             {"--dt", "0.2", "--fixed-dt", "0.002"}}) {
         SimOptions options;
         std::string error;
-        EXPECT_FALSE(ParseSimOptions(args, options, error)) << args[0];
+        EXPECT_FALSE(ParseSimOptions(args, options, error)) << ::testing::PrintToString(args);
         EXPECT_FALSE(error.empty());
     }
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"--dt", "0.0001", "--fixed-dt", "0.001"},
+             {"--dt", "1", "--fixed-dt", "1"},
+             {"--seconds", "86400"},
+             {"--dt", "0.2", "--fixed-dt", "0.007"}}) {
+        SimOptions options;
+        std::string error;
+        EXPECT_TRUE(ParseSimOptions(args, options, error)) << error;
+    }
+}
+
+TEST_F(SimTest, AnInputScriptThatIsAFolderIsRefused) {
+    std::filesystem::create_directory(folder_ / "script");
+    SimOptions options;
+    options.content = kScenes;
+    options.input = (folder_ / "script").string();
+    std::ostringstream out, errors;
+    EXPECT_EQ(RunSim(options, types_, out, errors), 2);
+    const std::string line = errors.str();
+    EXPECT_NE(line.find("is a folder"), std::string::npos) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ TEST(GameManagerTest, DescriptorListsEveryFieldInOrderAndEveryOperation) {
                                         "ActiveCarRamp",  "SElectionScoreTExt", "IsSelecting"}));
     EXPECT_EQ(d.FindField("ScoreText")->typeName, "ref<Text>");
     EXPECT_EQ(d.FindField("Levels")->typeName, "list<ref>");
+    // The route takes its nodes from this object reference.
+    EXPECT_EQ(d.FindField("NodeParent")->typeName, "ref");
     EXPECT_EQ(d.FindField("CarSprites")->typeName, "list<text>");
     EXPECT_EQ(d.FindField("IsFirstTime")->defaultValue, false);
     EXPECT_EQ(d.FindField("Levels")->defaultValue, Json::array());

@@ -82,8 +82,13 @@ bool HeadlessBackend::NextFrame(World& world, double& realDeltaTime, PointerSamp
 }
 
 void HeadlessBackend::Run(World& world, const ScriptAction& a) {
+    // A script that cannot do what it says has not tested what it meant to: the run ends
+    // with the line as its fatal error.
     auto lineError = [&](const std::string& what) {
-        world.LogError("input line " + std::to_string(a.line) + ": " + what);
+        const std::string line = "input line " + std::to_string(a.line) + ": " + what;
+        world.LogError(line);
+        world.SetFatalError(line);
+        quit_ = true;
     };
     switch (a.kind) {
         case ScriptActionKind::Press:

@@ -1,7 +1,9 @@
 #include "platform/headless/InputScript.h"
 
-#include <charconv>
 #include <sstream>
+
+#include "engine/Descriptor.h"
+#include "engine/ParseNumber.h"
 
 namespace taxi {
 
@@ -15,14 +17,8 @@ std::vector<std::string> SplitWords(const std::string& line) {
     return words;
 }
 
-template <class T>
-bool ParseNumber(const std::string& text, T& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end;
-}
-
-// The text after the first `count` words of a line, with its leading blanks removed.
+// The text after the first `count` words of a line, with the blanks before it removed and
+// every character after them kept.
 std::string RestAfterWords(const std::string& line, int count) {
     size_t pos = 0;
     for (int i = 0; i < count; ++i) {
@@ -38,7 +34,8 @@ std::string RestAfterWords(const std::string& line, int count) {
 
 std::optional<std::vector<ScriptAction>> ParseInputScript(const std::string& text,
                                                           const std::string& sourceName,
-                                                          std::string& error) {
+                                                          std::string& error,
+                                                          const TypeRegistry* types) {
     std::vector<ScriptAction> actions;
     std::istringstream in(text);
     std::string raw;
@@ -94,6 +91,18 @@ std::optional<std::vector<ScriptAction>> ParseInputScript(const std::string& tex
                 if (!ParseNumber(words[4], arg)) return fail("bad integer argument");
                 a.argument = arg;
             }
+            // The object may come with a later scene; the component and its operation are
+            // known now.
+            if (types) {
+                const TypeDescriptor* type = types->Find(a.component);
+                if (!type) return fail("no component type " + a.component);
+                const OpInfo* op = type->FindOp(a.operation);
+                if (!op) return fail(a.component + " has no operation " + a.operation);
+                if (op->takesInt != a.argument.has_value()) {
+                    return fail(a.component + "." + a.operation +
+                                (op->takesInt ? " needs an integer" : " takes no argument"));
+                }
+            }
         } else if (verb == "pref") {
             if (argc < 2) return fail("pref takes KEY int|str VALUE");
             a.kind = ScriptActionKind::Pref;
@@ -104,12 +113,9 @@ std::optional<std::vector<ScriptAction>> ParseInputScript(const std::string& tex
                 }
                 a.prefIsInt = true;
             } else if (words[3] == "str") {
-                // The text is the rest of the line, blanks inside it kept.
+                // The text is the rest of the line as written, blanks inside and after it kept
+                // (a stored "YES " differs from "YES").
                 a.prefText = RestAfterWords(line, 4);
-                while (!a.prefText.empty() &&
-                       (a.prefText.back() == ' ' || a.prefText.back() == '\t')) {
-                    a.prefText.pop_back();
-                }
             } else {
                 return fail("pref type must be int or str");
             }

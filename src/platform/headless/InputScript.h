@@ -11,6 +11,9 @@
 //   3     call Manager GameManager.Next [INT]
 //   4     dump Car                    prints the object's state to the trace
 //   9     quit
+//
+// An action that cannot run when its time comes (no such object, no such component on it)
+// ends the run: the backend reports it as the run's fatal error.
 
 #include <optional>
 #include <string>
@@ -35,10 +38,14 @@ struct ScriptAction {
     std::string prefText;
 };
 
+class TypeRegistry;
+
 // Parses a script; on a malformed line returns nothing and sets `error` to a message naming
-// the line.
+// the line. With `types`, a `call` must name a registered component type and one of its
+// operations, with an argument exactly when the operation takes one.
 std::optional<std::vector<ScriptAction>> ParseInputScript(const std::string& text,
                                                           const std::string& sourceName,
-                                                          std::string& error);
+                                                          std::string& error,
+                                                          const TypeRegistry* types = nullptr);
 
 }  // namespace taxi

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "RouteTestSupport.h"
+#include "route/RouteTestSupport.h"
 #include "engine/SceneFile.h"
-#include "gameflow/GameManager.h"
 #include "route/CarPath.h"
 #include "route/NodeScript.h"
 
@@ -110,12 +109,6 @@ TEST(RouteDescriptorTest, CarPathRuntimeMembersStartAsStated) {
          {"points", "ienum", "NumberOfTurnPoints", "SampledRotation", "OriginalSpeed"}) {
         EXPECT_EQ(CarPath::Descriptor().FindField(runtime), nullptr) << runtime;
     }
-}
-
-TEST(RouteDescriptorTest, GameManagerHoldsTheNodeParent) {
-    const FieldInfo* field = GameManager::Descriptor().FindField("NodeParent");
-    ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->typeName, "ref");
 }
 
 TEST(RouteDescriptorTest, RegistryKnowsTheRouteTypes) {

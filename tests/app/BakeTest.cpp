@@ -2,51 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
-#include "RouteTestSupport.h"
 #include "engine/SceneFile.h"
 #include "route/CarPath.h"
 #include "route/NodeScript.h"
+#include "route/RouteTestSupport.h"
+#include "support/ScratchFolder.h"
 
 namespace taxi {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+const fs::path kRouteScenes = TAXI_TEST_DIR "/route";
 
 class BakeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("route_bake_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path Copy(const char* name) {
-        fs::path to = dir_ / name;
-        fs::copy_file(fs::path(TAXI_ROUTE_TEST_DIR) / name, to);
+        fs::path to = folder_ / name;
+        fs::copy_file(kRouteScenes / name, to);
         return to;
     }
-    fs::path Write(const char* name, const std::string& text) {
-        fs::path to = dir_ / name;
-        std::ofstream(to) << text;
-        return to;
-    }
+    fs::path Write(const char* name, const std::string& text) { return folder_.Write(name, text); }
+    static std::string ReadText(const fs::path& file) { return testing::ScratchFolder::Read(file); }
 
-    fs::path dir_;
+    testing::ScratchFolder folder_;
 };
 
 TEST_F(BakeTest, DerivesCurvePointsAndClosesTheRing) {
@@ -100,8 +85,32 @@ TEST_F(BakeTest, BadSceneFileStopsWithOneLine) {
 
 TEST_F(BakeTest, MissingFileIsABadSceneFile) {
     std::ostringstream errors;
-    EXPECT_EQ(BakeScenes({dir_ / "none.json"}, testing::RouteTypes(), errors), 2);
-    EXPECT_EQ(errors.str(), (dir_ / "none.json").string() + ": cannot be read\n");
+    EXPECT_EQ(BakeScenes({folder_ / "none.json"}, testing::RouteTypes(), errors), 2);
+    EXPECT_EQ(errors.str(), (folder_ / "none.json").string() + ": cannot be read\n");
+}
+
+// A baked file is replaced whole, through its links, keeping its permissions; a read-only
+// one is left alone with one line.
+TEST_F(BakeTest, WritesThroughLinksKeepsPermissionsAndRefusesReadOnlyFiles) {
+    fs::path real = Copy("ring_with_curve.json");
+    fs::permissions(real, fs::perms(0640));
+    const fs::path link = folder_ / "link.json";
+    fs::create_symlink(real.filename(), link);
+    std::ostringstream errors;
+    ASSERT_EQ(BakeScenes({link}, testing::RouteTypes(), errors), 0) << errors.str();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(ReadText(real).find("CurveStartPoint"), std::string::npos);
+    struct stat s {};
+    ASSERT_EQ(::stat(real.c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0640u);
+
+    fs::path locked = Copy("two_straights.json");
+    const std::string before = ReadText(locked);
+    fs::permissions(locked, fs::perms(0444));
+    errors.str("");
+    EXPECT_NE(BakeScenes({locked}, testing::RouteTypes(), errors), 0);
+    EXPECT_EQ(errors.str(), locked.string() + ": is read-only\n");
+    EXPECT_EQ(ReadText(locked), before);
 }
 
 TEST_F(BakeTest, GuideErrorsReachTheAuthor) {

@@ -117,7 +117,9 @@ void Autoplay::Rescan(World& world) {
     }
     if (player_ && awaitingNext_) {
         awaitingNext_ = false;
-        if (LoadInt(world, keys::kLevelNumber) >= targetLevel_) finished_ = true;
+        if (lastLevel_ != kKeepPlaying && LoadInt(world, keys::kLevelNumber) >= targetLevel_) {
+            finished_ = true;
+        }
     }
 }
 

@@ -41,9 +41,13 @@ enum class AutoplayStyle {
 
 class Autoplay {
 public:
+    // Plays on for as long as the run lasts, through the random levels after the ordered
+    // ones.
+    static constexpr int kKeepPlaying = -1;
+
     // Reports one line a finished level (and one a crash) to `report`. It plays until the
     // saved level number reaches `lastLevel` + 1, or one level when the store is already
-    // past it.
+    // past it; with kKeepPlaying it never finishes.
     Autoplay(AutoplayStyle style, std::ostream& report, int lastLevel = 4);
     ~Autoplay();
     Autoplay(const Autoplay&) = delete;

@@ -201,7 +201,9 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
     HeadlessBackend backend(options.dt, frameCount, std::move(script));
     std::optional<Autoplay> autoplay;
     if (options.autoplay != AutoplayStyle::Off) {
-        autoplay.emplace(options.autoplay, errors);
+        // Given a length, the player plays on through the random levels until it is over.
+        autoplay.emplace(options.autoplay, errors,
+                         options.lengthGiven ? Autoplay::kKeepPlaying : kLastOrderedLevel);
         backend.SetDriver(autoplay->AsDriver());
     }
 

@@ -32,6 +32,8 @@ struct SimOptions {
 };
 
 inline constexpr double kAutoplayLimit = 3600;
+// An autoplay run without a set length ends once this level is done.
+inline constexpr int kLastOrderedLevel = 4;
 
 // Parses `taxi sim` arguments; returns false with `error` set on a bad one.
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, std::string& error);

@@ -419,5 +419,20 @@ TEST(AutoplayOptionsTest, AutoplayStylesAndRunLength) {
     EXPECT_EQ(run.events.back()["frames"], 300);
 }
 
+// Given a length, the player goes on past the five ordered levels into the random ones
+// rather than leaving the rest of the run on the main menu.
+TEST(AutoplayOptionsTest, WithALengthItPlaysOnThroughTheRandomLevels) {
+    SimRun run = RunTaxiSim({"--autoplay", "--seconds", "400"});
+    ASSERT_EQ(run.status, 0) << run.report;
+    int done = 0;
+    std::istringstream report(run.report);
+    for (std::string text; std::getline(report, text);) {
+        if (text.find(" done: ") != std::string::npos) ++done;
+    }
+    EXPECT_GE(done, 8) << run.report;
+    EXPECT_GE(run.LastInt("LevelNumber"), 8);
+    EXPECT_EQ(run.events.back()["frames"], 24000);
+}
+
 }  // namespace
 }  // namespace taxi

@@ -197,7 +197,9 @@ struct FieldTraits<R> {
         if (!j.is_object()) ThrowExpected("an object", j);
         R result{};
         std::apply([&](const auto&... f) { (ReadOne(result, f, j, r), ...); }, R::kFields);
-        for (const auto& [key, value] : j.items()) {
+        for (const auto& item : j.items()) {
+            // A plain name: a lambda may not capture a structured binding in every compiler.
+            const std::string& key = item.key();
             bool known = false;
             std::apply([&](const auto&... f) { ((known = known || key == f.name), ...); },
                        R::kFields);

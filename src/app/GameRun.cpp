@@ -55,6 +55,8 @@ int RunGame(const GameRun& run, Backend& backend, WorldStore& store, std::ostrea
             world.Frame(dt, pointer);
             if (world.FatalError()) break;
             backend.Present(world);
+            // Between frames: store writes that had to wait for the file.
+            store.RetryWaiting();
             if (run.afterFrame && !run.afterFrame(world)) break;
         }
         if (!world.FatalError() && run.atStartAndEnd) run.atStartAndEnd(world);
@@ -63,8 +65,8 @@ int RunGame(const GameRun& run, Backend& backend, WorldStore& store, std::ostrea
         errors << *world.FatalError() << "\n";
         status = 2;
     }
-    EmitEnd(world, backend.FramesRun(world));
     store.Detach();
+    EmitEnd(world, backend.FramesRun(world));
     world.SetTrace(nullptr);
     if (run.trace) run.trace->flush();
     return status;

@@ -207,7 +207,9 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
         backend.SetDriver(autoplay->AsDriver());
     }
 
-    std::unique_ptr<WorldStore> store = WorldStore::Open(prefsPath, error);
+    // The runner's log reaches only the trace; what the store reports goes to the terminal
+    // too, since a game that cannot save must not look as if it did.
+    std::unique_ptr<WorldStore> store = WorldStore::Open(prefsPath, error, &errors);
     if (!store) {
         errors << error << "\n";
         return 2;

@@ -7,12 +7,13 @@
 namespace taxi {
 
 std::unique_ptr<WorldStore> WorldStore::Open(const std::filesystem::path& path,
-                                             std::string& error) {
+                                             std::string& error, std::ostream* terminal) {
     std::unique_ptr<WorldStore> store(new WorldStore());
     WorldStore* self = store.get();
     try {
         if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-        store->prefs_ = Prefs::Open(path, [self](const std::string& line) {
+        store->prefs_ = Prefs::Open(path, [self, terminal](const std::string& line) {
+            if (terminal) *terminal << "taxi: " << line << "\n";
             if (self->world_) {
                 self->world_->LogError(line);
             } else {
@@ -30,18 +31,25 @@ WorldStore::~WorldStore() { Detach(); }
 
 void WorldStore::Attach(World& world, PrefsListener* listener) {
     world_ = &world;
+    detached_ = false;
     for (const std::string& line : pendingErrors_) world.LogError(line);
     pendingErrors_.clear();
     prefs_->SetListener(listener);
     world.SetStore(prefs_.get());
 }
 
+void WorldStore::RetryWaiting() {
+    if (prefs_) prefs_->RetryWaiting();
+}
+
 void WorldStore::Detach() {
-    if (!prefs_) return;
+    if (!prefs_ || detached_) return;
+    detached_ = true;
+    // Flushed while the listener still hears it, so the trace shows it.
+    prefs_->Flush();
     prefs_->SetListener(nullptr);
     if (world_) world_->SetStore(nullptr);
     world_ = nullptr;
-    prefs_->Flush();
 }
 
 void EmitEnd(World& world, long frames) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,20 @@ class World;
 class WorldStore {
 public:
     // Opens the store at `path`, making its folder if needed. Null, with `error` set, when no
-    // store can be made there.
-    static std::unique_ptr<WorldStore> Open(const std::filesystem::path& path, std::string& error);
+    // store can be made there. What the store reports (a damaged file set aside, a write that
+    // has to wait) goes to the world's log as an error line, and also to `terminal` when one
+    // is given (a runner whose log does not reach the terminal by itself).
+    static std::unique_ptr<WorldStore> Open(const std::filesystem::path& path, std::string& error,
+                                            std::ostream* terminal = nullptr);
     ~WorldStore();
 
     // Gives `world` the store, logs what opening it reported, and tells `listener` (if any)
     // of every later write.
     void Attach(World& world, PrefsListener* listener);
-    // Takes the store back before the world goes, and makes every write durable.
+    // Commits the writes that had to wait, if the file lets it now. Run between frames.
+    void RetryWaiting();
+    // Makes every write durable (the listener hears "flushed"), then takes the store back
+    // before the world goes.
     void Detach();
 
 private:
@@ -32,6 +39,7 @@ private:
 
     std::unique_ptr<Prefs> prefs_;
     World* world_ = nullptr;
+    bool detached_ = false;
     std::vector<std::string> pendingErrors_;
 };
 

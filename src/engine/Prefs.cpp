@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 #include <stdexcept>
@@ -15,9 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How long a statement waits for another connection to the same file to let go of its lock
-// before giving up.
+// How long opening and the final flush wait for another connection to the same file to let
+// go of its lock. Writes during play never wait: they stay in memory until the file is free.
 constexpr int kBusyTimeoutMs = 2000;
+// How long the final flush waits for a held file, in all.
+constexpr int kFlushWaitMs = 1000;
 
 // Error lines quote what SQLite found wrong; a badly damaged file can yield a hundred rows.
 constexpr std::size_t kMaxReasonChars = 400;
@@ -163,6 +166,23 @@ void ReportStoreError(const Prefs::ErrorLog& errorLog, const fs::path& path,
     ReportError(errorLog, OneLine("prefs: " + path.string() + ": " + what));
 }
 
+// A file path as the path part of an SQLite file: address, with the characters that would
+// end or change it escaped.
+std::string UriPath(const fs::path& path) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : fs::absolute(path).string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 struct Prefs::Impl {
@@ -210,6 +230,33 @@ struct Prefs::Impl {
             !impl->Exec("PRAGMA synchronous=NORMAL")) {
             failure = {"could not be switched to write-ahead logging (" + impl->ErrorText() + ")",
                        impl->LastErrorIsInUse()};
+            return impl->Abandon();
+        }
+        return impl;
+    }
+
+    // Opens a store that cannot be written (a read-only file, folder or disk) for reading:
+    // checked, with its table, but no statements that write.
+    static std::unique_ptr<Impl> TryOpenReadOnly(const fs::path& path, OpenFailure& failure) {
+        auto impl = std::make_unique<Impl>();
+        // Without a log beside it the file is all there is, and nobody can be writing it
+        // through this folder: immutable spares SQLite the shared-memory file it could not
+        // make here.
+        std::string uri = "file:" + UriPath(path) + "?mode=ro";
+        if (!PathExists(WithSuffix(path, "-wal"))) uri += "&immutable=1";
+        sqlite3* raw = nullptr;
+        const int openRc =
+            sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        impl->db.reset(raw);
+        if (openRc != SQLITE_OK) {
+            failure = {"could not be opened to read (" + impl->ErrorText() + ")", false};
+            return impl->Abandon();
+        }
+        sqlite3_busy_timeout(impl->db.get(), kBusyTimeoutMs);
+        std::vector<std::string> rows;
+        if (!QueryTexts(impl->db.get(), "PRAGMA integrity_check", rows) || rows.size() != 1 ||
+            rows[0] != "ok" || !impl->Prepare(kSelectSql, impl->select)) {
+            failure = {"could not be read (" + impl->ErrorText() + ")", false};
             return impl->Abandon();
         }
         return impl;
@@ -315,6 +362,17 @@ std::unique_ptr<Prefs> Prefs::Open(const fs::path& path, ErrorLog errorLog) {
     const bool existed = PathExists(path);
     OpenFailure failure;
     std::unique_ptr<Impl> impl = Impl::TryOpen(path, failure);
+    if (!impl && existed && !failure.fileInUse) {
+        // A healthy store that cannot be written (a read-only file, folder or disk) is not
+        // damaged: it is read as it is, and the game plays without saving.
+        OpenFailure readFailure;
+        if (std::unique_ptr<Impl> reading = Impl::TryOpenReadOnly(path, readFailure)) {
+            ReportError(errorLog, OneLine("prefs: " + path.string() + " " + failure.reason +
+                                          "; it is read as it is and this game is not saved"));
+            return std::unique_ptr<Prefs>(
+                new Prefs(path, std::move(reading), std::move(errorLog), true));
+        }
+    }
     if (!impl) {
         if (!existed || failure.fileInUse) {
             throw std::runtime_error("prefs: no store can be made: " + path.string() + " " +
@@ -335,15 +393,31 @@ std::unique_ptr<Prefs> Prefs::Open(const fs::path& path, ErrorLog errorLog) {
                                      failure.reason);
         }
     }
-    return std::unique_ptr<Prefs>(new Prefs(path, std::move(impl), std::move(errorLog)));
+    // Writes during play never wait for the file; see RetryWaiting().
+    sqlite3_busy_timeout(impl->db.get(), 0);
+    return std::unique_ptr<Prefs>(new Prefs(path, std::move(impl), std::move(errorLog), false));
 }
 
-Prefs::Prefs(fs::path path, std::unique_ptr<Impl> impl, ErrorLog errorLog)
-    : path_(std::move(path)), impl_(std::move(impl)), errorLog_(std::move(errorLog)) {}
+Prefs::Prefs(fs::path path, std::unique_ptr<Impl> impl, ErrorLog errorLog, bool readOnly)
+    : path_(std::move(path)),
+      impl_(std::move(impl)),
+      errorLog_(std::move(errorLog)),
+      readOnly_(readOnly) {}
 
 Prefs::~Prefs() = default;
 
+const Prefs::Waiting* Prefs::FindWaiting(std::string_view key) const {
+    for (const Waiting& w : waiting_) {
+        if (w.key == key) return &w;
+    }
+    return nullptr;
+}
+
 int32_t Prefs::GetInt(std::string_view key) const {
+    // What waits to be written is the newest value; after a waiting clear, the file's values
+    // are gone.
+    if (const Waiting* w = FindWaiting(key)) return w->isInt ? w->number : 0;
+    if (clearWaiting_) return 0;
     int32_t value = 0;
     std::string error;
     const bool ok = impl_->Lookup(
@@ -365,6 +439,8 @@ int32_t Prefs::GetInt(std::string_view key) const {
 }
 
 std::string Prefs::GetString(std::string_view key) const {
+    if (const Waiting* w = FindWaiting(key)) return w->isInt ? std::string() : w->text;
+    if (clearWaiting_) return {};
     std::string value;
     std::string error;
     const bool ok = impl_->Lookup(
@@ -384,6 +460,8 @@ std::string Prefs::GetString(std::string_view key) const {
 }
 
 bool Prefs::HasKey(std::string_view key) const {
+    if (FindWaiting(key)) return true;
+    if (clearWaiting_) return false;
     bool found = false;
     std::string error;
     const bool ok = impl_->Lookup(
@@ -395,45 +473,136 @@ bool Prefs::HasKey(std::string_view key) const {
 }
 
 void Prefs::SetInt(std::string_view key, int32_t value) {
-    std::string error;
-    const bool ok = impl_->Write(
-        key,
-        [value](sqlite3_stmt* statement) {
-            return sqlite3_bind_int64(statement, 2, value) == SQLITE_OK;
-        },
-        error);
-    if (!ok) {
-        ReportStoreError(errorLog_, path_, "could not write '" + std::string(key) + "': " + error);
-    }
-    if (listener_) listener_->OnPrefInt(key, value);
+    Wait({std::string(key), true, value, {}});
 }
 
 void Prefs::SetString(std::string_view key, std::string_view value) {
-    std::string error;
-    const bool ok = impl_->Write(
-        key, [value](sqlite3_stmt* statement) { return BindText(statement, 2, value); }, error);
-    if (!ok) {
-        ReportStoreError(errorLog_, path_, "could not write '" + std::string(key) + "': " + error);
+    Wait({std::string(key), false, 0, std::string(value)});
+}
+
+// Every write goes through here: committed at once when nothing waits before it, else queued
+// behind what waits so that the file sees the writes in the order they were made.
+void Prefs::Wait(Waiting write) {
+    if (!readOnly_ && waiting_.empty() && !clearWaiting_) {
+        std::string error;
+        if (TryCommit(write, error)) {
+            Committed(write);
+            return;
+        }
+        ReportWaiting(error);
     }
-    if (listener_) listener_->OnPrefString(key, value);
+    auto same = std::find_if(waiting_.begin(), waiting_.end(),
+                             [&](const Waiting& w) { return w.key == write.key; });
+    if (same != waiting_.end()) {
+        waiting_.erase(same);
+    } else if (waiting_.size() >= kMaxWaitingKeys) {
+        if (!reportedFull_) {
+            reportedFull_ = true;
+            ReportStoreError(errorLog_, path_,
+                             std::to_string(waiting_.size()) +
+                                 " keys wait to be saved; later new keys are not kept");
+        }
+        return;
+    }
+    waiting_.push_back(std::move(write));
+    if (!readOnly_) RetryWaiting();
+}
+
+bool Prefs::TryCommit(const Waiting& write, std::string& error) {
+    if (write.isInt) {
+        return impl_->Write(
+            write.key,
+            [&write](sqlite3_stmt* statement) {
+                return sqlite3_bind_int64(statement, 2, write.number) == SQLITE_OK;
+            },
+            error);
+    }
+    return impl_->Write(
+        write.key, [&write](sqlite3_stmt* statement) { return BindText(statement, 2, write.text); },
+        error);
+}
+
+void Prefs::Committed(const Waiting& write) {
+    if (!listener_) return;
+    if (write.isInt) {
+        listener_->OnPrefInt(write.key, write.number);
+    } else {
+        listener_->OnPrefString(write.key, write.text);
+    }
+}
+
+void Prefs::ReportWaiting(const std::string& why) {
+    if (reportedWaiting_) return;
+    reportedWaiting_ = true;
+    ReportStoreError(errorLog_, path_,
+                     "could not save (" + why + "); the game goes on and saves once it can");
+}
+
+void Prefs::RetryWaiting() {
+    if (readOnly_ || (waiting_.empty() && !clearWaiting_)) return;
+    if (clearWaiting_) {
+        sqlite3_stmt* statement = impl_->deleteAll.get();
+        const bool cleared = sqlite3_step(statement) == SQLITE_DONE;
+        const std::string error = cleared ? std::string() : impl_->ErrorText();
+        Impl::Release(statement);
+        if (!cleared) return ReportWaiting(error);
+        clearWaiting_ = false;
+        if (listener_) listener_->OnPrefsCleared();
+    }
+    size_t done = 0;
+    std::string error;
+    for (; done < waiting_.size(); ++done) {
+        if (!TryCommit(waiting_[done], error)) break;
+        Committed(waiting_[done]);
+    }
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(done));
+    if (!waiting_.empty()) return ReportWaiting(error);
+    // Caught up: the next write that has to wait is news again.
+    reportedWaiting_ = false;
+    reportedFull_ = false;
 }
 
 void Prefs::DeleteAll() {
-    sqlite3_stmt* statement = impl_->deleteAll.get();
-    if (sqlite3_step(statement) != SQLITE_DONE) {
-        ReportStoreError(errorLog_, path_, "could not clear: " + impl_->ErrorText());
+    if (readOnly_ || !waiting_.empty() || clearWaiting_) {
+        waiting_.clear();
+        clearWaiting_ = true;
+        RetryWaiting();
+        return;
     }
+    sqlite3_stmt* statement = impl_->deleteAll.get();
+    const bool cleared = sqlite3_step(statement) == SQLITE_DONE;
+    const std::string error = cleared ? std::string() : impl_->ErrorText();
     Impl::Release(statement);
+    if (!cleared) {
+        clearWaiting_ = true;
+        ReportWaiting(error);
+        return;
+    }
     if (listener_) listener_->OnPrefsCleared();
 }
 
 void Prefs::Flush() {
-    // Every write is already committed to the log; a full checkpoint syncs the log, copies it
-    // into the database file, syncs that and empties the log.
+    if (readOnly_) return;
+    // Flushing happens between games, not in a frame: a held file gets a moment to be let go.
+    sqlite3_busy_timeout(impl_->db.get(), kFlushWaitMs);
+    if (WaitingCount() > 0) {
+        RetryWaiting();
+        if (WaitingCount() > 0) {
+            sqlite3_busy_timeout(impl_->db.get(), 0);
+            // The file is still held; a checkpoint would wait for it too.
+            ReportStoreError(errorLog_, path_,
+                             std::to_string(WaitingCount()) + " writes could not be saved");
+            return;
+        }
+    }
+    // Every committed write is in the log; a full checkpoint syncs the log, copies it into
+    // the database file, syncs that and empties the log.
     const int rc = sqlite3_wal_checkpoint_v2(impl_->db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE,
                                              nullptr, nullptr);
+    sqlite3_busy_timeout(impl_->db.get(), 0);
     if (rc != SQLITE_OK) {
         ReportStoreError(errorLog_, path_, "could not flush: " + impl_->ErrorText());
+        return;
     }
     if (listener_) listener_->OnPrefsFlushed();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace taxi {
 
@@ -20,9 +21,19 @@ public:
 };
 
 // The player's preferences: string keys to 32-bit integers or texts, kept in one SQLite
-// file (WAL journal). A read of a missing key gives 0 or the empty text. Writes are visible
-// to later reads at once; each is committed as it is made, so a killed process keeps every
-// write it finished, and Flush() makes them durable on the device.
+// file (WAL journal). A read of a missing key gives 0 or the empty text.
+//
+// What a write promises: it is visible to later reads at once. It is committed to the file as
+// it is made, so a killed process keeps it, and the listener hears of it once it is committed.
+// A write never waits for the file: when another program holds the store (or the disk is
+// full, or the file cannot be written) the write stays in memory, at most one waiting value a
+// key, and RetryWaiting() (run between frames) commits what waits, in the order written, once
+// it can; the first write that has to wait is reported once through the error log, and again
+// only after the store has caught up. Flush() commits what waits, waiting a little for a held
+// file, and makes every committed write durable on the device.
+//
+// A healthy store that cannot be written at all (a read-only file or folder) opens read-only:
+// it says so once, reads work, and writes are kept in memory for the rest of the run.
 class Prefs {
 public:
     using ErrorLog = std::function<void(const std::string&)>;
@@ -44,18 +55,47 @@ public:
     void SetString(std::string_view key, std::string_view value);
     void DeleteAll();
     void Flush();
+    // Commits the writes that are waiting, if the file lets it now; never waits.
+    void RetryWaiting();
+    // Writes made but not committed yet.
+    size_t WaitingCount() const { return waiting_.size() + (clearWaiting_ ? 1 : 0); }
+    bool IsReadOnly() const { return readOnly_; }
+    // At most this many keys wait; a write of a new key past it is kept for reads only, and
+    // said once.
+    static constexpr size_t kMaxWaitingKeys = 1024;
 
     void SetListener(PrefsListener* listener) { listener_ = listener; }
     const std::filesystem::path& Path() const { return path_; }
 
 private:
     struct Impl;
-    Prefs(std::filesystem::path path, std::unique_ptr<Impl> impl, ErrorLog errorLog);
+    // A write that has not reached the file yet: an integer or a text.
+    struct Waiting {
+        std::string key;
+        bool isInt;
+        int32_t number;
+        std::string text;
+    };
+
+    Prefs(std::filesystem::path path, std::unique_ptr<Impl> impl, ErrorLog errorLog,
+          bool readOnly);
+
+    const Waiting* FindWaiting(std::string_view key) const;
+    void Wait(Waiting write);
+    // One try at committing `write`; false, with `error` set, when it has to wait.
+    bool TryCommit(const Waiting& write, std::string& error);
+    void Committed(const Waiting& write);
+    void ReportWaiting(const std::string& why);
 
     std::filesystem::path path_;
     std::unique_ptr<Impl> impl_;
     ErrorLog errorLog_;
     PrefsListener* listener_ = nullptr;
+    bool readOnly_ = false;
+    std::vector<Waiting> waiting_;  // in the order written, one a key
+    bool clearWaiting_ = false;     // a DeleteAll comes before everything in waiting_
+    bool reportedWaiting_ = false;
+    bool reportedFull_ = false;
 };
 
 }  // namespace taxi

@@ -1,6 +1,7 @@
 #include "app/Sim.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -264,6 +265,49 @@ TEST_F(SimTest, BadOptionsAreRefused) {
         std::string error;
         EXPECT_TRUE(ParseSimOptions(args, options, error)) << error;
     }
+}
+
+// The trace says when the store was flushed: once, at the end, just before the end event.
+TEST_F(SimTest, TheStoreIsFlushedAtTheEndAndTheTraceSaysSo) {
+    SimResult r = Run("0.1 pref A int 1\n", {"--frames", "10"});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    ASSERT_GE(r.events.size(), 2u);
+    EXPECT_EQ(r.events[r.events.size() - 2]["ev"], "flush");
+    EXPECT_EQ(r.Named("flush").size(), 1u);
+}
+
+// A store that another program holds for the whole run: the game plays on, the write is
+// reported once on standard error and in the trace, and never shows as a store write.
+TEST_F(SimTest, AWriteThatCannotBeSavedIsReportedOnceAndNotTracedAsWritten) {
+    const std::filesystem::path store = folder_ / "held.db";
+    {
+        SimResult first = Run("", {"--frames", "1", "--prefs", store.string()});
+        ASSERT_EQ(first.status, 0) << first.errors;
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    SimResult r = Run("0.1 pref A int 1\n0.2 pref B str x\n0.3 pref A int 2\n",
+                      {"--frames", "30", "--prefs", store.string()});
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(r.Named("pref").empty());
+    EXPECT_TRUE(r.Named("flush").empty());
+    size_t saidOnStderr = 0;
+    for (size_t at = r.errors.find("could not save"); at != std::string::npos;
+         at = r.errors.find("could not save", at + 1)) {
+        ++saidOnStderr;
+    }
+    EXPECT_EQ(saidOnStderr, 1u) << r.errors;
+    size_t saidInTrace = 0;
+    for (const Json& e : r.Named("error")) {
+        if (e["text"].get<std::string>().find("could not save") != std::string::npos) {
+            ++saidInTrace;
+        }
+    }
+    EXPECT_EQ(saidInTrace, 1u);
+    EXPECT_EQ(r.events.back()["frames"], 30);
 }
 
 TEST_F(SimTest, AnInputScriptThatIsAFolderIsRefused) {

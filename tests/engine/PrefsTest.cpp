@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <limits>
@@ -732,6 +733,112 @@ TEST_F(PrefsTest, KilledWriterNeverLosesAFinishedWriteNorDamagesTheStore) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cout << "[          ] " << kKills << " kills, " << killsAfterWrites
               << " after a finished write, " << next << " writes kept, " << seconds << " s\n";
+}
+
+}  // namespace
+}  // namespace taxi
+
+namespace taxi {
+namespace {
+
+// Another program holding the store (here a second connection inside an exclusive
+// transaction): writes are kept and read back at once, reported once, never heard of as
+// written, and committed in their order once the file is free.
+TEST_F(PrefsTest, WritesWaitForAHeldStoreWithoutStallingAndAreSavedOnceItIsFree) {
+    auto prefs = OpenStore();
+    prefs->SetInt("LevelNumber", 1);
+    RecordingListener listener;
+    prefs->SetListener(&listener);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const auto started = std::chrono::steady_clock::now();
+    prefs->SetInt("LevelNumber", 2);
+    prefs->SetString("Name", "Ana");
+    prefs->SetInt("LevelNumber", 3);
+    prefs->RetryWaiting();
+    // A write used to wait two seconds for the lock, each; a frame must not.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    EXPECT_EQ(prefs->GetInt("LevelNumber"), 3);
+    EXPECT_EQ(prefs->GetString("Name"), "Ana");
+    EXPECT_EQ(prefs->WaitingCount(), 2u);
+    EXPECT_TRUE(listener.events.empty());
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("could not save"), std::string::npos) << errors_[0];
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    prefs->RetryWaiting();
+    EXPECT_EQ(prefs->WaitingCount(), 0u);
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"text Name=Ana", "int LevelNumber=3"}));
+    sqlite3_close(other);
+    EXPECT_EQ(RawQuery(path_, "SELECT value FROM prefs WHERE key = 'LevelNumber'"),
+              std::vector<std::string>{"3"});
+
+    // Caught up: the next time the store is held is reported again.
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    prefs->DeleteAll();
+    EXPECT_EQ(prefs->GetInt("LevelNumber"), 0);
+    EXPECT_EQ(errors_.size(), 2u);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    prefs->Flush();
+    EXPECT_EQ(listener.events.back(), "flushed");
+    EXPECT_EQ(listener.events[listener.events.size() - 2], "cleared");
+    EXPECT_TRUE(RawQuery(path_, "SELECT value FROM prefs").empty());
+}
+
+// Runs `check` in a child process as an unprivileged user (when the tests run as root, for
+// whom no file is read-only) and returns whether it passed; its own lines go to stderr.
+bool PassesUnprivileged(const std::function<bool()>& check) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A healthy store in a folder the player may not write is not damaged: it is read as it is,
+// said once, and the game plays on without saving (nor setting the file aside).
+TEST_F(PrefsTest, AStoreInAReadOnlyFolderIsReadAndNotSaved) {
+    {
+        auto prefs = OpenStore();
+        prefs->SetInt("LevelNumber", 4);
+        prefs->SetString("Name", "Ana");
+    }
+    fs::permissions(dir_, fs::perms(0555));
+    fs::permissions(path_, fs::perms(0444));
+    const bool passed = PassesUnprivileged([this] {
+        std::vector<std::string> lines;
+        auto prefs = Prefs::Open(path_, [&](const std::string& line) { lines.push_back(line); });
+        RecordingListener listener;
+        prefs->SetListener(&listener);
+        bool ok = prefs->IsReadOnly() && lines.size() == 1 &&
+                  lines[0].find("this game is not saved") != std::string::npos &&
+                  prefs->GetInt("LevelNumber") == 4 && prefs->GetString("Name") == "Ana";
+        prefs->SetInt("LevelNumber", 5);
+        prefs->DeleteAll();
+        prefs->SetString("Name", "Bo");
+        prefs->Flush();
+        ok = ok && prefs->GetInt("LevelNumber") == 0 && prefs->GetString("Name") == "Bo" &&
+             listener.events.empty() && lines.size() == 1;
+        if (!ok) {
+            std::cerr << "read-only store: " << lines.size() << " lines";
+            for (const auto& l : lines) std::cerr << "\n  " << l;
+            std::cerr << "\n";
+        }
+        return ok;
+    });
+    fs::permissions(dir_, fs::perms(0755));
+    EXPECT_TRUE(passed);
+    EXPECT_TRUE(SetAsideNames(dir_).empty());
+    EXPECT_EQ(RawQuery(path_, "SELECT value FROM prefs WHERE key = 'LevelNumber'"),
+              std::vector<std::string>{"4"});
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ void BM_Lap50(benchmark::State& state) {
         track->path->Speed = 15;
         track->world.Frame(0.02, {});
         state.ResumeTiming();
-        while (track->world.RunningRoutineCount() > 0) {
+        while (track->world.Scheduler().RunningRoutineCount() > 0) {
             track->world.Frame(0.02, {});
             ++frames;
         }

@@ -5,7 +5,9 @@
 
 namespace taxi {
 
-World& Component::GetWorld() const { return object_->GetWorld(); }
+World& Component::GetWorld() const {
+    return object_->GetWorld();
+}
 
 const std::shared_ptr<Lifeline>& Component::LifelineHandle() const {
     return object_->LifelineHandle();
@@ -15,23 +17,31 @@ bool Component::IsActive() const {
     return !destroyed_ && object_ && object_->ActiveInHierarchy();
 }
 
-float Component::DeltaTime() const { return GetWorld().DeltaTime(); }
-bool Component::IsPlaying() const { return GetWorld().IsPlaying(); }
+float Component::DeltaTime() const {
+    return GetWorld().DeltaTime();
+}
+bool Component::IsPlaying() const {
+    return GetWorld().IsPlaying();
+}
 
 RoutineId Component::StartRoutine(Routine routine) {
-    return GetWorld().StartRoutine(*this, std::move(routine));
+    return GetWorld().Scheduler().StartRoutine(*this, std::move(routine));
 }
-void Component::StopAllRoutines() { GetWorld().StopRoutines(*this); }
-bool Component::IsRoutineRunning(RoutineId id) const { return GetWorld().IsRoutineRunning(id); }
+void Component::StopAllRoutines() {
+    GetWorld().Scheduler().StopRoutines(*this);
+}
+bool Component::IsRoutineRunning(RoutineId id) const {
+    return GetWorld().Scheduler().IsRoutineRunning(id);
+}
 
 void Component::Invoke(std::string_view operation, double delay) {
-    GetWorld().Invoke(*this, operation, delay);
+    GetWorld().Scheduler().Invoke(*this, operation, delay);
 }
 void Component::CancelInvoke(std::string_view operation) {
-    GetWorld().CancelInvoke(*this, operation);
+    GetWorld().Scheduler().CancelInvoke(*this, operation);
 }
 bool Component::IsInvoking(std::string_view operation) const {
-    return GetWorld().IsInvoking(*this, operation);
+    return GetWorld().Scheduler().IsInvoking(*this, operation);
 }
 
 }  // namespace taxi

@@ -29,19 +29,26 @@ void World::BeginFrame() {
 void World::Frame(double realDeltaTime, const PointerSample& pointer) {
     BeginFrame();
     frameBegun_ = false;
-    float capped = static_cast<float>(std::min<double>(std::max(realDeltaTime, 0.0), maximumDeltaTime_));
+    float capped =
+        static_cast<float>(std::min<double>(std::max(realDeltaTime, 0.0), maximumDeltaTime_));
     frameDeltaTime_ = capped * timeScale_;
     deltaTime_ = frameDeltaTime_;
     time_ += frameDeltaTime_;
 
-    RunFixedSteps(capped);                            // 1
-    SampleInput(pointer);                             // 2
-    RunPendingStarts();                               // 3
-    RunUpdates();                                     // 4
+    // 1. fixed-rate steps
+    RunFixedSteps(capped);
+    // 2. input
+    SampleInput(pointer);
+    // 3. start hooks
+    RunPendingStarts();
+    // 4. per-frame steps, then the released control
+    RunUpdates();
     FireReleasedControl();
-    RunFrameRoutines();                               // 5
-    RunDueTimedCalls();
-    RunDeferred();                                    // 6
+    // 5. routines, then timed callbacks
+    scheduler_.ResumeFrameRoutines();
+    scheduler_.RunDueTimedCalls();
+    // 6. delayed destroys, then a pending scene load
+    RunDeferred();
 }
 
 void World::RunFixedSteps(float realFrameTime) {
@@ -51,7 +58,7 @@ void World::RunFixedSteps(float realFrameTime) {
     while (fixedAccumulator_ >= fixedDeltaTime_ && steps < kMaxFixedStepsPerFrame) {
         fixedAccumulator_ -= fixedDeltaTime_;
         ++steps;
-        ++physicsStepCount_;
+        scheduler_.BeginPhysicsStep();
         deltaTime_ = fixedDeltaTime_ * timeScale_;
 
         for (Component* c : PassOrder()) {
@@ -79,7 +86,7 @@ void World::RunFixedSteps(float realFrameTime) {
             }
         }
 
-        ResumeRoutines(true);
+        scheduler_.ResumeAfterPhysicsStep();
     }
     if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
     deltaTime_ = frameDeltaTime_;
@@ -103,8 +110,7 @@ Button* World::PressedControl() const {
 }
 
 World::Pass::Pass(World& world)
-    : world_(world),
-      list_([&world]() -> const std::vector<Component*>& {
+    : world_(world), list_([&world]() -> const std::vector<Component*>& {
           if (world.passBuffers_.size() <= world.passDepth_) world.passBuffers_.emplace_back();
           auto& buffer = world.passBuffers_[world.passDepth_++];
           // Destroyed components stay in memory until the frame's end, so the copy never
@@ -138,22 +144,10 @@ void World::FireReleasedControl() {
     if (control && HitTestControls(*this, pointer_.position) == control) control->Click();
 }
 
-void World::RunFrameRoutines() {
-    ResumeRoutines(false);
-}
-
 void World::RunDeferred() {
-    for (size_t i = 0; i < delayedDestroys_.size();) {
-        if (delayedDestroys_[i].dueAt <= time_ + kTimeTolerance) {
-            Object* o = delayedDestroys_[i].object.Get();
-            delayedDestroys_.erase(delayedDestroys_.begin() + static_cast<std::ptrdiff_t>(i));
-            Destroy(o);
-        } else {
-            ++i;
-        }
-    }
+    scheduler_.RunDueDestroys();
     if (pendingScene_) LoadPendingScene();
-    RetireRoutines();
+    scheduler_.RetireRoutines();
     graveyard_.clear();
 }
 

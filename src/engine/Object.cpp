@@ -8,7 +8,9 @@ namespace taxi {
 
 Object::Object(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
 
-Object::~Object() { life_->alive = false; }
+Object::~Object() {
+    life_->alive = false;
+}
 
 std::string Object::Path() const {
     if (!parent_) return name_;
@@ -34,7 +36,7 @@ void Object::RefreshActiveInHierarchy(bool parentActive) {
     // Hiding an object ends what its components were running; showing it again does not
     // bring those routines back.
     if (was && !now) {
-        for (auto& c : components_) world_->StopRoutines(*c);
+        for (auto& c : components_) world_->Scheduler().StopRoutines(*c);
     }
     for (auto& child : children_) child->RefreshActiveInHierarchy(now);
 }
@@ -67,7 +69,8 @@ void Object::SetParent(Object* parent, bool keepWorldPlacement) {
     Quat worldRotation = Rotation();
 
     auto& from = parent_ ? parent_->children_ : world_->roots_;
-    auto it = std::find_if(from.begin(), from.end(), [this](const auto& p) { return p.get() == this; });
+    auto it =
+        std::find_if(from.begin(), from.end(), [this](const auto& p) { return p.get() == this; });
     std::unique_ptr<Object> self = std::move(*it);
     from.erase(it);
     parent_ = parent;
@@ -116,7 +119,9 @@ void Object::RotateAboutOwnAxis(const Vec3& axis, float degrees) {
     localRotation_ = (localRotation_ * Quat::AngleAxis(degrees, axis)).Normalized();
 }
 
-void Object::TranslateOwn(const Vec3& delta) { SetPosition(Position() + Rotation() * delta); }
+void Object::TranslateOwn(const Vec3& delta) {
+    SetPosition(Position() + Rotation() * delta);
+}
 
 Component* Object::AddComponent(std::unique_ptr<Component> component) {
     Component* c = component.get();

@@ -8,8 +8,9 @@
 //   StartRoutine(Blink());   // the first step (up to the first wait) runs inside this call
 //
 // A routine waits for one frame (NextFrame), one fixed-rate physics step (NextPhysicsStep)
-// or some seconds of game time (Seconds). The world owns started routines; a routine ends
-// when its component stops its routines, or when its object is hidden or destroyed.
+// or some seconds of game time (Seconds). The world's scheduler owns started routines; a
+// routine ends when its component stops its routines, or when its object is hidden or
+// destroyed.
 
 #include <coroutine>
 #include <exception>

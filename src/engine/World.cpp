@@ -13,17 +13,13 @@ namespace taxi {
 World::World(const TypeRegistry& types)
     : types_(&types), physics_(std::make_unique<PhysicsWorld>(*this)) {
     activeOrder_.reserve(1024);
-    routines_.reserve(256);
-    timedCalls_.reserve(64);
     order_.reserve(1024);
 }
 
 World::~World() {
     sink_ = nullptr;
     while (!roots_.empty()) Destroy(roots_.back().get());
-    resumingDepth_ = 0;
-    RetireRoutines();
-    timedCalls_.clear();
+    scheduler_.Clear();
     graveyard_.clear();
 }
 
@@ -51,7 +47,7 @@ void World::DestroyTree(Object& object) {
     object.activeInHierarchy_ = false;
     for (auto& c : object.components_) {
         c->destroyed_ = true;
-        ForgetComponentWork(*c);
+        scheduler_.Forget(*c);
     }
     physics_->Forget(object);
     for (auto& child : object.children_) DestroyTree(*child);
@@ -79,11 +75,6 @@ void World::Destroy(Object* object) {
         siblings.erase(it);
     }
     MarkStructureChanged();
-}
-
-void World::DestroyAfter(Object* object, double delay) {
-    if (!object) return;
-    delayedDestroys_.push_back({Ref<Object>(object), time_ + delay});
 }
 
 void World::SurviveSceneLoads(Object* object) {
@@ -179,7 +170,8 @@ public:
 
 class RemappingRefReader : public RefReader {
 public:
-    explicit RemappingRefReader(const std::unordered_map<const Object*, Object*>& map) : map_(map) {}
+    explicit RemappingRefReader(const std::unordered_map<const Object*, Object*>& map)
+        : map_(map) {}
     Object* Read(const Json& value) override {
         if (value.is_null()) return nullptr;
         auto original = reinterpret_cast<const Object*>(value["object"].get<std::uintptr_t>());
@@ -203,7 +195,8 @@ Object* World::Instantiate(const Object& original, const Vec3& position, const Q
         Object* to = CreateObject(from.name_, newParent);
         to->tag_ = from.tag_;
         to->activeSelf_ = from.activeSelf_;
-        to->activeInHierarchy_ = (newParent ? newParent->activeInHierarchy_ : true) && to->activeSelf_;
+        to->activeInHierarchy_ =
+            (newParent ? newParent->activeInHierarchy_ : true) && to->activeSelf_;
         to->localPosition_ = from.localPosition_;
         to->localRotation_ = from.localRotation_;
         to->localScale_ = from.localScale_;
@@ -233,9 +226,13 @@ Object* World::Instantiate(const Object& original, const Vec3& position, const Q
 
 // ---------------------------------------------------------------- scenes
 
-void World::SetSceneList(std::shared_ptr<const SceneList> scenes) { scenes_ = std::move(scenes); }
+void World::SetSceneList(std::shared_ptr<const SceneList> scenes) {
+    scenes_ = std::move(scenes);
+}
 
-void World::LoadScene(int index) { pendingScene_ = index; }
+void World::LoadScene(int index) {
+    pendingScene_ = index;
+}
 
 void World::DestroySceneObjects() {
     // In scene order, like every other hook; a destroyed hook may destroy other roots.
@@ -246,7 +243,7 @@ void World::DestroySceneObjects() {
     for (const Ref<Object>& o : doomed) Destroy(o.Get());
     // Calls, routines and delayed destroys of surviving objects go on; everything else went
     // with its object.
-    std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.object; });
+    scheduler_.ForgetGoneObjects();
 }
 
 bool World::LoadSceneNow(int index) {
@@ -316,158 +313,6 @@ void World::LogInfo(std::string_view line) {
 
 void World::LogError(std::string_view line) {
     if (sink_) sink_->Emit("error", {{"text", line}});
-}
-
-// ---------------------------------------------------------------- routines
-
-RoutineId World::StartRoutine(Component& owner, Routine routine) {
-    Routine::Handle handle = routine.Release();
-    if (!handle || owner.destroyed_) {
-        if (handle) handle.destroy();
-        return 0;
-    }
-    RoutineId id = nextRoutineId_++;
-    ++resumingDepth_;
-    handle.resume();
-    --resumingDepth_;
-    if (handle.done() || owner.destroyed_) {
-        // Finished or orphaned at its first wait: it is suspended, so it can go at once.
-        handle.destroy();
-        return id;
-    }
-    auto& promise = handle.promise();
-    routines_.push_back({&owner, handle, id, promise.wait, time_ + promise.seconds, frameCount_,
-                         physicsStepCount_, false});
-    return id;
-}
-
-void World::StopRoutines(const Component& owner) {
-    for (auto& slot : routines_) {
-        if (slot.owner == &owner) slot.dead = true;
-    }
-}
-
-bool World::IsRoutineRunning(RoutineId id) const {
-    for (const auto& slot : routines_) {
-        if (slot.id == id) return !slot.dead;
-    }
-    return false;
-}
-
-size_t World::RunningRoutineCount() const {
-    return std::count_if(routines_.begin(), routines_.end(), [](const auto& s) { return !s.dead; });
-}
-
-void World::ResumeSlot(size_t index) {
-    Routine::Handle handle = routines_[index].handle;
-    ++resumingDepth_;
-    handle.resume();
-    --resumingDepth_;
-    // The vector may have grown while the routine ran: index again.
-    RoutineSlot& slot = routines_[index];
-    if (slot.dead) return;
-    if (handle.done() || slot.owner->destroyed_) {
-        slot.dead = true;
-        return;
-    }
-    auto& promise = handle.promise();
-    slot.wait = promise.wait;
-    slot.resumeAt = time_ + promise.seconds;
-    slot.suspendedFrame = frameCount_;
-    slot.suspendedStep = physicsStepCount_;
-}
-
-void World::ResumeRoutines(bool afterPhysicsStep) {
-    // Routines begun during this pass already ran their first step; they wait for the next.
-    size_t count = routines_.size();
-    for (size_t i = 0; i < count; ++i) {
-        const RoutineSlot& slot = routines_[i];
-        if (slot.dead || !slot.owner->object_->ActiveInHierarchy()) continue;
-        bool due = false;
-        switch (slot.wait) {
-            case WaitKind::PhysicsStep:
-                due = afterPhysicsStep && slot.suspendedStep < physicsStepCount_;
-                break;
-            case WaitKind::Frame:
-                due = !afterPhysicsStep && slot.suspendedFrame < frameCount_;
-                break;
-            case WaitKind::Seconds:
-                due = !afterPhysicsStep && slot.suspendedFrame < frameCount_ &&
-                      time_ + kTimeTolerance >= slot.resumeAt;
-                break;
-            case WaitKind::None:
-                break;
-        }
-        if (due) ResumeSlot(i);
-    }
-    RetireRoutines();
-}
-
-void World::RetireRoutines() {
-    if (resumingDepth_ > 0) return;
-    for (auto& slot : routines_) {
-        if (slot.dead && slot.handle) {
-            slot.handle.destroy();
-            slot.handle = {};
-        }
-    }
-    std::erase_if(routines_, [](const RoutineSlot& s) { return s.dead; });
-}
-
-// ---------------------------------------------------------------- timed callbacks
-
-void World::Invoke(Component& owner, std::string_view operation, double delay) {
-    // A destroyed component stays in memory only until the frame ends; a call kept for it
-    // would run on freed memory.
-    if (owner.destroyed_) return;
-    const OpInfo* op = owner.Type().FindOp(operation);
-    if (!op) {
-        LogError(owner.Type().name + " has no operation " + std::string(operation) + " to call");
-        return;
-    }
-    TimedCall call{&owner, op, time_ + std::max(0.0, delay), nextSequence_++, frameCount_};
-    auto at = std::upper_bound(timedCalls_.begin(), timedCalls_.end(), call,
-                               [](const TimedCall& a, const TimedCall& b) {
-                                   return a.dueAt < b.dueAt ||
-                                          (a.dueAt == b.dueAt && a.sequence < b.sequence);
-                               });
-    timedCalls_.insert(at, call);
-}
-
-void World::CancelInvoke(const Component& owner, std::string_view operation) {
-    std::erase_if(timedCalls_, [&](const TimedCall& c) {
-        return c.owner == &owner && c.op->name == operation;
-    });
-}
-
-bool World::IsInvoking(const Component& owner, std::string_view operation) const {
-    return std::any_of(timedCalls_.begin(), timedCalls_.end(), [&](const TimedCall& c) {
-        return c.owner == &owner && c.op->name == operation;
-    });
-}
-
-void World::RunDueTimedCalls() {
-    // Calls run in due order; one scheduled in this frame waits for the next frame even
-    // when its delay is 0. A call may schedule or cancel others, so look again each time.
-    for (;;) {
-        size_t due = timedCalls_.size();
-        for (size_t i = 0; i < timedCalls_.size(); ++i) {
-            if (timedCalls_[i].dueAt > time_ + kTimeTolerance) break;
-            if (timedCalls_[i].scheduledFrame < frameCount_) {
-                due = i;
-                break;
-            }
-        }
-        if (due == timedCalls_.size()) return;
-        TimedCall call = timedCalls_[due];
-        timedCalls_.erase(timedCalls_.begin() + static_cast<std::ptrdiff_t>(due));
-        call.op->call(*call.owner, 0);
-    }
-}
-
-void World::ForgetComponentWork(const Component& component) {
-    StopRoutines(component);
-    std::erase_if(timedCalls_, [&](const TimedCall& c) { return c.owner == &component; });
 }
 
 }  // namespace taxi

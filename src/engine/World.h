@@ -17,7 +17,7 @@
 #include "engine/Object.h"
 #include "engine/Physics.h"
 #include "engine/Random.h"
-#include "engine/Routine.h"
+#include "engine/Scheduler.h"
 
 namespace taxi {
 
@@ -47,8 +47,9 @@ struct PlatformInfo {
 };
 
 // One running game (or one scene open in the editor): its objects, their components, game
-// time, routines, timed callbacks, physics and the services components reach through it.
-// Frame() in Loop.cpp runs one frame in the loop's fixed order.
+// time, input, scenes and physics, the scheduler of their routines, timed callbacks and
+// delayed destroys, and the services components reach through it. Frame() in Loop.cpp runs
+// one frame in the loop's fixed order.
 class World {
 public:
     explicit World(const TypeRegistry& types);
@@ -63,8 +64,6 @@ public:
     // Destroys at once: destroyed hooks run now, the object leaves the hierarchy and every
     // reference to it reads empty; its memory goes at the end of the frame.
     void Destroy(Object* object);
-    // Destroys `delay` game seconds from now.
-    void DestroyAfter(Object* object, double delay);
     // A deep copy of `original` with references inside the copy pointing into the copy.
     Object* Instantiate(const Object& original, const Vec3& position, const Quat& rotation,
                         Object* parent = nullptr);
@@ -162,14 +161,8 @@ public:
     float MasterVolume() const { return masterVolume_; }
     void SetMasterVolume(float volume);
 
-    // --- routines and timed callbacks (through Component) ---
-    RoutineId StartRoutine(Component& owner, Routine routine);
-    void StopRoutines(const Component& owner);
-    bool IsRoutineRunning(RoutineId id) const;
-    size_t RunningRoutineCount() const;
-    void Invoke(Component& owner, std::string_view operation, double delay);
-    void CancelInvoke(const Component& owner, std::string_view operation);
-    bool IsInvoking(const Component& owner, std::string_view operation) const;
+    // --- routines, timed callbacks and delayed destroys ---
+    taxi::Scheduler& Scheduler() { return scheduler_; }
 
     // Whether events for objects being shown and hidden are reported yet (only after the
     // first scene load has finished).
@@ -179,50 +172,16 @@ private:
     friend class Object;
     friend class Component;
 
-    // Game time sums single-precision frame times, each up to one part in 2^24 off the
-    // frame length meant (0.02f is a little under 0.02), so a wait of a whole number of
-    // frames may fall short of its due time by a hair. Due times count as reached this
-    // close: far less than any frame, so nothing runs a frame early.
-    static constexpr double kTimeTolerance = 1e-5;
-
-    struct RoutineSlot {
-        Component* owner;
-        Routine::Handle handle;
-        RoutineId id;
-        WaitKind wait;
-        double resumeAt;
-        long suspendedFrame;
-        long suspendedStep;
-        bool dead;
-    };
-    struct TimedCall {
-        Component* owner;
-        const OpInfo* op;
-        double dueAt;
-        unsigned long long sequence;
-        long scheduledFrame;
-    };
-    struct DelayedDestroy {
-        Ref<Object> object;
-        double dueAt;
-    };
-
     // The steps of a frame, run in order by Frame().
     void RunFixedSteps(float frameDeltaTime);
     void SampleInput(const PointerSample& pointer);
     void RunUpdates();
     void FireReleasedControl();
-    void RunFrameRoutines();
-    void RunDueTimedCalls();
     void RunDeferred();
 
-    void ResumeRoutines(bool afterPhysicsStep);
-    void ResumeSlot(size_t index);
-    void RetireRoutines();
     void ObjectBecameActive(Object& object);
     void DestroyTree(Object& object);
     void RunDestroyedHooks(Object& object);
-    void ForgetComponentWork(const Component& component);
     void MarkStructureChanged() { orderDirty_ = activeOrderDirty_ = true; }
     void MarkActivityChanged() { activeOrderDirty_ = true; }
     void CollectActiveOrder(Object& object);
@@ -259,12 +218,7 @@ private:
     int building_ = 0;
     std::vector<Component*> pendingLoads_;
 
-    std::vector<RoutineSlot> routines_;
-    RoutineId nextRoutineId_ = 1;
-    int resumingDepth_ = 0;
-    std::vector<TimedCall> timedCalls_;  // sorted by due time, then by sequence
-    unsigned long long nextSequence_ = 0;
-    std::vector<DelayedDestroy> delayedDestroys_;
+    taxi::Scheduler scheduler_{*this};
 
     double time_ = 0;
     float deltaTime_ = 0;
@@ -276,7 +230,6 @@ private:
     int targetFrameRate_ = -1;
     long frameCount_ = 0;
     bool frameBegun_ = false;
-    long physicsStepCount_ = 0;
     std::vector<ContactEvent> contacts_;
 
     PointerState pointer_;

@@ -87,7 +87,7 @@ void DropPoint::GO() {
                                              Quat::Identity());
             // Templates wait hidden in the scene; the copy is the one seen.
             copy->SetActive(true);
-            world.DestroyAfter(copy, kCashEffectTime);
+            world.Scheduler().DestroyAfter(copy, kCashEffectTime);
         }
     }
     GameManager* game = GameManager::In(world);

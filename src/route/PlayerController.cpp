@@ -276,7 +276,7 @@ void PlayerController::Crash(const Contact& contact) {
     Stop(EngineSound);
     Play(CrashSound);
     Stop(Dust);
-    world.DestroyAfter(effect, kHitEffectTime);
+    world.Scheduler().DestroyAfter(effect, kHitEffectTime);
 
     if (!missing.empty()) {
         world.LogError(Who() + ": traffic body " + hit.Path() + " has " + missing);

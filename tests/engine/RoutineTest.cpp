@@ -123,7 +123,7 @@ TEST_F(RoutineTest, FirstStepRunsInsideStartRoutine) {
     EXPECT_TRUE(log.finished);
     EXPECT_FALSE(owner->IsRoutineRunning(id));
     EXPECT_TRUE(log.frameFreed);
-    EXPECT_EQ(world().RunningRoutineCount(), 0u);
+    EXPECT_EQ(world().Scheduler().RunningRoutineCount(), 0u);
 
     // A routine that never waits is over when StartRoutine returns.
     RoutineLog quick;
@@ -275,15 +275,15 @@ TEST_F(RoutineTest, RoutineEndsWithItsObject) {
         local.Run(1, 0.02);
         if (!c.selfDestroy)
             local.world->Destroy(c.destroyParent ? &parent->GetObject() : &r->GetObject());
-        EXPECT_FALSE(local.world->IsRoutineRunning(idFrames));
-        EXPECT_FALSE(local.world->IsRoutineRunning(idSeconds));
+        EXPECT_FALSE(local.world->Scheduler().IsRoutineRunning(idFrames));
+        EXPECT_FALSE(local.world->Scheduler().IsRoutineRunning(idSeconds));
         local.Run(20, 0.02);
         EXPECT_EQ(frames.resumes.size(), 2u);
         EXPECT_EQ(seconds.resumes.size(), 1u);
         EXPECT_FALSE(frames.finished);
         EXPECT_TRUE(frames.frameFreed);
         EXPECT_TRUE(seconds.frameFreed);
-        EXPECT_EQ(local.world->RunningRoutineCount(), 0u);
+        EXPECT_EQ(local.world->Scheduler().RunningRoutineCount(), 0u);
     }
 }
 
@@ -299,7 +299,7 @@ TEST_F(RoutineTest, RoutineThatDestroysItsObjectInItsFirstStep) {
     };
     RoutineLog log;
     RoutineId id = owner->StartRoutine(Local::Run(*owner, &log));
-    EXPECT_FALSE(world().IsRoutineRunning(id));
+    EXPECT_FALSE(world().Scheduler().IsRoutineRunning(id));
     EXPECT_TRUE(log.frameFreed);
     // Until the frame ends the destroyed component is still there, and begins no routine.
     RoutineLog late;
@@ -307,7 +307,7 @@ TEST_F(RoutineTest, RoutineThatDestroysItsObjectInItsFirstStep) {
     EXPECT_TRUE(late.resumes.empty());
     w.Run(3, 0.02);
     EXPECT_EQ(log.resumes.size(), 1u);
-    EXPECT_EQ(world().RunningRoutineCount(), 0u);
+    EXPECT_EQ(world().Scheduler().RunningRoutineCount(), 0u);
 }
 
 // Hiding an object ends its routines (also those of its children's components); showing it
@@ -317,9 +317,9 @@ TEST_F(RoutineTest, HidingAnObjectEndsItsRoutines) {
     owner->StartRoutine(WaitFrames(*owner, &frames, 10));
     owner->StartRoutine(WaitPhysicsSteps(*owner, &steps, 10));
     owner->StartRoutine(WaitSeconds(*owner, &seconds, 0.01, 10));
-    EXPECT_EQ(world().RunningRoutineCount(), 3u);
+    EXPECT_EQ(world().Scheduler().RunningRoutineCount(), 3u);
     owner->GetObject().SetActive(false);
-    EXPECT_EQ(world().RunningRoutineCount(), 0u);
+    EXPECT_EQ(world().Scheduler().RunningRoutineCount(), 0u);
     w.Run(5, 0.02);
     owner->GetObject().SetActive(true);
     w.Run(3, 0.02);

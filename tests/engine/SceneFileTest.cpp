@@ -370,8 +370,8 @@ TEST_F(SceneLoadTest, LoadHappensAtTheFrameEndAndKeepsOnlySurvivors) {
     keeper->Invoke("Ping", 0.5);
     level->Invoke("Ping", 0.5);
     level->Invoke("Take", 0);
-    world.DestroyAfter(world.Find("Keeper/Doomed"), 1.0);
-    world.DestroyAfter(world.Find("Level"), 1.0);
+    world.Scheduler().DestroyAfter(world.Find("Keeper/Doomed"), 1.0);
+    world.Scheduler().DestroyAfter(world.Find("Level"), 1.0);
     Ref<Object> levelRef(world.Find("Level"));
 
     // Asked for in an update: the rest of that frame still runs for the old scene.
@@ -393,8 +393,8 @@ TEST_F(SceneLoadTest, LoadHappensAtTheFrameEndAndKeepsOnlySurvivors) {
     EXPECT_EQ(world.Find("Level"), nullptr);
     ASSERT_NE(world.Find("Next"), nullptr);
     ASSERT_NE(world.Find("Keeper"), nullptr);
-    EXPECT_FALSE(world.IsRoutineRunning(levelRoutine));
-    EXPECT_TRUE(world.IsRoutineRunning(keeperRoutine));
+    EXPECT_FALSE(world.Scheduler().IsRoutineRunning(levelRoutine));
+    EXPECT_TRUE(world.Scheduler().IsRoutineRunning(keeperRoutine));
     EXPECT_TRUE(keeper->IsInvoking("Ping"));
 
     w.Run(12, 0.1);

@@ -341,7 +341,7 @@ TEST(DestroyAfterTest, WaitsGameSeconds) {
         Recorder* r = w.AddRecorder("Doomed");
         w.world->SetTimeScale(c.timeScale);
         Ref<Object> doomed(&r->GetObject());
-        w.world->DestroyAfter(&r->GetObject(), c.delay);
+        w.world->Scheduler().DestroyAfter(&r->GetObject(), c.delay);
         int goneAt = 0;
         for (int frame = 1; frame <= 200 && !goneAt; ++frame) {
             w.Run(1, c.frameTime);
@@ -355,7 +355,7 @@ TEST(DestroyAfterTest, WaitsGameSeconds) {
 TEST(DestroyAfterTest, AlreadyDestroyedObjectIsLeftAlone) {
     TestWorld w;
     Recorder* r = w.AddRecorder("Doomed");
-    w.world->DestroyAfter(&r->GetObject(), 0.1);
+    w.world->Scheduler().DestroyAfter(&r->GetObject(), 0.1);
     w.world->Destroy(&r->GetObject());
     w.Run(10, 0.05);
     EXPECT_EQ(w.trace.Hooks("OnDestroyed"), (Strings{"Doomed.OnDestroyed"}));
@@ -672,7 +672,7 @@ TEST(FrameOrderTest, StepsRunInTheLoopsOrder) {
     b->GetObject().SetActive(true);
     a->StartRoutine(ReportAfterAFrame(*a));
     a->Invoke("Ping", 0);
-    world.DestroyAfter(&c->GetObject(), 0.02);
+    world.Scheduler().DestroyAfter(&c->GetObject(), 0.02);
     world.LoadScene(0);
     w.trace.Clear();
 

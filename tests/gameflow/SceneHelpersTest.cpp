@@ -240,7 +240,7 @@ TEST_P(DealyedActivationTest, HidesTheChildrenAtStartAndShowsThemInRandomOrder) 
     if (c.oneAFrame) {
         EXPECT_EQ(shownOrder, expectedOrder);
     }
-    EXPECT_EQ(world_->RunningRoutineCount(), 0u);
+    EXPECT_EQ(world_->Scheduler().RunningRoutineCount(), 0u);
 
     std::vector<std::string> errors = sink_.Texts("error");
     ASSERT_EQ(static_cast<int>(errors.size()), c.errorLines);
@@ -271,7 +271,7 @@ TEST_F(SceneHelpersTest, AChildShownBySomeoneElseIsShownAgainWithoutAnyChange) {
     Step(3, 1.0 / 60);
     for (Object* child : children) EXPECT_TRUE(child->ActiveSelf());
     EXPECT_EQ(world_->Rng().Seed(), 5 + 3);
-    EXPECT_EQ(world_->RunningRoutineCount(), 0u);
+    EXPECT_EQ(world_->Scheduler().RunningRoutineCount(), 0u);
 }
 
 // ---------------------------------------------------------------- Gesture

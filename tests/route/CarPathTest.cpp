@@ -28,7 +28,7 @@ TEST(RouteBuildTest, TwoStraightNodesGiveTheirTwoPositions) {
     scene.AddNodes({{{1, 0, 1}}, {{1, 0, 11}}});
     scene.Frames(1);
     EXPECT_EQ(scene.path->points, Positions(scene.nodes));
-    EXPECT_EQ(scene.world.RunningRoutineCount(), 1u);
+    EXPECT_EQ(scene.world.Scheduler().RunningRoutineCount(), 1u);
 }
 
 TEST(RouteBuildTest, CurveNodeAddsHundredSamplesFromItsStartToItsEnd) {
@@ -73,7 +73,7 @@ TEST(RouteBuildTest, TooFewNodesStartNoFollowing) {
         scene.path->RotationSpeed = 77;
         scene.Frames(1);
         EXPECT_EQ(scene.sink.Texts("log"), (std::vector<std::string>{"Too few nodes to follow"}));
-        EXPECT_EQ(scene.world.RunningRoutineCount(), 0u);
+        EXPECT_EQ(scene.world.Scheduler().RunningRoutineCount(), 0u);
         EXPECT_EQ(scene.path->points.size(), static_cast<size_t>(nodeCount));
         if (nodeCount == 0) {
             EXPECT_EQ(scene.path->NodeThreshold, 0.7f);
@@ -157,7 +157,7 @@ TEST(RouteRebuildTest, DelayTakesTheLevelsNodeParent) {
     EXPECT_EQ(scene.path->NodesProperties,
               (std::vector<NodeListClass>{
                   {levelNodes[0], 15}, {levelNodes[1], 15}, {levelNodes[2], 15}}));
-    EXPECT_EQ(scene.world.RunningRoutineCount(), 1u);
+    EXPECT_EQ(scene.world.Scheduler().RunningRoutineCount(), 1u);
 }
 
 TEST(RouteRebuildTest, DelayWithoutGameFlowKeepsTheRoute) {
@@ -167,7 +167,7 @@ TEST(RouteRebuildTest, DelayWithoutGameFlowKeepsTheRoute) {
     EXPECT_EQ(scene.path->Nodes.size(), 2u);
     EXPECT_EQ(scene.path->points, Positions(scene.nodes));
     EXPECT_EQ(scene.sink.Texts("log").size(), 1u);
-    EXPECT_EQ(scene.world.RunningRoutineCount(), 1u);
+    EXPECT_EQ(scene.world.Scheduler().RunningRoutineCount(), 1u);
 }
 
 TEST(RouteRebuildTest, GameFlowWithoutNodeParentLeavesTooFewNodes) {
@@ -177,7 +177,7 @@ TEST(RouteRebuildTest, GameFlowWithoutNodeParentLeavesTooFewNodes) {
     scene.Frames(30);
     EXPECT_TRUE(scene.path->Nodes.empty());
     EXPECT_EQ(scene.sink.Texts("log"), (std::vector<std::string>{"Too few nodes to follow"}));
-    EXPECT_EQ(scene.world.RunningRoutineCount(), 0u);
+    EXPECT_EQ(scene.world.Scheduler().RunningRoutineCount(), 0u);
 }
 
 TEST(RouteRebuildTest, RecalculateReplacesTheFollowingRoutine) {
@@ -187,7 +187,7 @@ TEST(RouteRebuildTest, RecalculateReplacesTheFollowingRoutine) {
     for (int i = 0; i < 3; ++i) {
         scene.path->RecalculatePath();
         scene.Frames(1);
-        EXPECT_EQ(scene.world.RunningRoutineCount(), 1u);
+        EXPECT_EQ(scene.world.Scheduler().RunningRoutineCount(), 1u);
     }
 }
 

@@ -40,7 +40,7 @@ std::vector<Vec3> DriveWhileFollowing(RouteScene& scene, int frames) {
     std::vector<Vec3> out;
     for (int i = 0; i < frames; ++i) {
         scene.Frames(1);
-        if (scene.world.RunningRoutineCount() == 0) break;
+        if (scene.world.Scheduler().RunningRoutineCount() == 0) break;
         out.push_back(scene.CarPosition());
     }
     return out;
@@ -106,7 +106,7 @@ TEST(FollowingTest, TwoStraightNodesFromTheSceneFile) {
     EXPECT_LE(left, path->NodeThreshold);
     EXPECT_GT(left, path->NodeThreshold - path->Speed * kStep);
     EXPECT_NEAR(movingFrames, (10 - path->NodeThreshold) / (path->Speed * kStep), 1.0);
-    EXPECT_EQ(world.RunningRoutineCount(), 0u);
+    EXPECT_EQ(world.Scheduler().RunningRoutineCount(), 0u);
 
     // Presses after the end change the speed but the car stays.
     Vec3 rest = car->Position();
@@ -140,7 +140,7 @@ TEST(FollowingTest, CurveBetweenTwoStraights) {
     int frames = 0;
     float farthest = 0;
     Drive(scene, 400, [&](int) {
-        if (scene.world.RunningRoutineCount() == 0) return;
+        if (scene.world.Scheduler().RunningRoutineCount() == 0) return;
         ++frames;
         farthest = std::max(farthest, DistanceToPolyline(scene.CarPosition(), scene.path->points));
     });
@@ -237,7 +237,7 @@ TEST(FollowingTest, SmoothStopRampsDownAndTheNextNodeRampsUp) {
         float z = scene.CarPosition().z;
         bool standing = z == previousZ;
         previousZ = z;
-        if (scene.world.RunningRoutineCount() == 0) return;
+        if (scene.world.Scheduler().RunningRoutineCount() == 0) return;
         if (standing) {
             // Arrived at the stop node and waiting there: its speed is back.
             stoodAtStop = true;
@@ -359,7 +359,7 @@ TEST(FollowingTest, RepeatStartsOverAfterWaitingAtTheLastNode) {
     ASSERT_GE(visits.size(), 7u);
     EXPECT_EQ(std::vector<int>(visits.begin(), visits.begin() + 7),
               (std::vector<int>{0, 1, 2, 3, 0, 1, 2}));
-    EXPECT_EQ(scene.world.RunningRoutineCount(), 1u);
+    EXPECT_EQ(scene.world.Scheduler().RunningRoutineCount(), 1u);
 }
 
 TEST(FollowingTest, RepeatingRouteWhoseLastNodeLiesOnTheFirst) {
@@ -387,7 +387,7 @@ TEST(FollowingTest, RingWithinTheArrivalRadiusWaitsAStepPerPass) {
         // Both finish: no step passes the list for ever.
         if (playing) {
             scene.Frames(20);
-            EXPECT_EQ(scene.world.RunningRoutineCount(), 1u);
+            EXPECT_EQ(scene.world.Scheduler().RunningRoutineCount(), 1u);
         } else {
             scene.world.RunPendingStarts();
             scene.path->Type().FindOp("EditorUpdate")->call(*scene.path, 0);
@@ -413,11 +413,11 @@ TEST(FollowingTest, ReverseDirectionsWaitsAtTheNodeActuallyPassed) {
         int now = NodeAt(scene, 0.3f);
         if (now >= 0 && now != last) visits.push_back(now);
         last = now;
-        if (scene.world.RunningRoutineCount() == 0) break;
+        if (scene.world.Scheduler().RunningRoutineCount() == 0) break;
         track.push_back(scene.CarPosition());
     }
     EXPECT_EQ(visits, (std::vector<int>{2, 1, 0}));
-    EXPECT_EQ(scene.world.RunningRoutineCount(), 0u);
+    EXPECT_EQ(scene.world.Scheduler().RunningRoutineCount(), 0u);
     // The walk ended after the wait at the first node of the list, where the car rests.
     EXPECT_EQ(NodeAt(scene, scene.path->NodeThreshold), 0);
     EXPECT_NEAR(LongestStand(track), 0.5f, 2 * kStep);
@@ -433,7 +433,7 @@ TEST(FollowingTest, TwoNodesOnOneSpotPassTheEarlierOne) {
         {{{1, 0, 1}}, {{1, 0, 6}}, {{1, 0, 6}, false, true, false, 15, 1}, {{1, 0, 11}}});
     scene.car->SetPosition({1, 0, 1});
     std::vector<Vec3> track = DriveWhileFollowing(scene, 200);
-    EXPECT_EQ(scene.world.RunningRoutineCount(), 0u);
+    EXPECT_EQ(scene.world.Scheduler().RunningRoutineCount(), 0u);
     EXPECT_LE(Distance(scene.CarPosition(), scene.nodes[3]->Position()), scene.path->NodeThreshold);
     EXPECT_LT(LongestStand(track), 0.2f);
 }
@@ -557,7 +557,7 @@ TEST(FollowingTest, PressAfterAHaltResumesTowardTheSamePoint) {
     }
     scene.Frames(150);
     EXPECT_LE(Distance(scene.CarPosition(), scene.nodes[1]->Position()), scene.path->NodeThreshold);
-    EXPECT_EQ(scene.world.RunningRoutineCount(), 0u);
+    EXPECT_EQ(scene.world.Scheduler().RunningRoutineCount(), 0u);
 }
 
 struct TurnCase {
@@ -621,7 +621,7 @@ TEST(FollowingTest, DestroyedNodesLeaveTheCarAtSingleSpeed) {
     // The points of the destroyed nodes are still driven to the end.
     scene.Frames(500);
     EXPECT_LE(Distance(scene.CarPosition(), Vec3{1, 0, 16}), scene.path->NodeThreshold);
-    EXPECT_EQ(scene.world.RunningRoutineCount(), 0u);
+    EXPECT_EQ(scene.world.Scheduler().RunningRoutineCount(), 0u);
 }
 
 // --- the editor preview

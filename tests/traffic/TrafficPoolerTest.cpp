@@ -240,7 +240,7 @@ TEST_F(TrafficPoolerTest, AnEmptyListReportsOnceAndEndsTheLane) {
     Step(200);
     ASSERT_EQ(errors_.lines.size(), 1u);
     EXPECT_NE(errors_.lines[0].find("Lane"), std::string::npos) << errors_.lines[0];
-    EXPECT_EQ(world_->RunningRoutineCount(), 0u);
+    EXPECT_EQ(world_->Scheduler().RunningRoutineCount(), 0u);
 }
 
 TEST_F(TrafficPoolerTest, MissingEntriesAreSkippedWithOneErrorLine) {
@@ -270,7 +270,7 @@ TEST_F(TrafficPoolerTest, ALaneWhoseCarsAreAllGoneReportsOnceAndEnds) {
     cars_.clear();
     Step(60);
     EXPECT_EQ(errors_.lines.size(), 1u);
-    EXPECT_EQ(world_->RunningRoutineCount(), 0u);
+    EXPECT_EQ(world_->Scheduler().RunningRoutineCount(), 0u);
 }
 
 TEST_F(TrafficPoolerTest, WithoutAStartPointCarsAreShownWhereTheyStand) {

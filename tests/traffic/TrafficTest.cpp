@@ -204,7 +204,7 @@ TEST_P(TrafficSpinTest, BodyTurnsAboutItsOwnZAtAConstantRateForExactly167Frames)
     EXPECT_NEAR(z.z, ownZ.z, 1e-3f);
     Quat expected = initial * Quat::AngleAxis(kSpinRate * dt * kSpinFrames, kVecForward);
     EXPECT_LT(AngleBetween(body->LocalRotation(), expected), 0.05f);
-    EXPECT_EQ(world_->RunningRoutineCount(), 0u);
+    EXPECT_EQ(world_->Scheduler().RunningRoutineCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, TrafficSpinTest, ::testing::Values(30.0, 60.0, 144.0),
@@ -218,9 +218,9 @@ TEST_F(TrafficTest, TheSpinRoutineEndsOnTheFrameAfterItsLastTurn) {
     CallStartRotate(*car);
     // One turn happened inside the call; 166 frames give the others.
     Step(kSpinFrames - 1, 1.0 / 60);
-    EXPECT_EQ(world_->RunningRoutineCount(), 1u);
+    EXPECT_EQ(world_->Scheduler().RunningRoutineCount(), 1u);
     Step(1, 1.0 / 60);
-    EXPECT_EQ(world_->RunningRoutineCount(), 0u);
+    EXPECT_EQ(world_->Scheduler().RunningRoutineCount(), 0u);
 }
 
 TEST_F(TrafficTest, TheSpinKeepsTheCarLevelWhileItLasts) {
@@ -259,7 +259,7 @@ TEST_F(TrafficTest, ACarWithoutABodyStillStopsAndLevelsItself) {
     Step(kSpinFrames, 1.0 / 60);
     EXPECT_EQ(object.Position(), before);
     EXPECT_EQ(object.ChildCount(), 0u);
-    EXPECT_EQ(world_->RunningRoutineCount(), 0u);
+    EXPECT_EQ(world_->Scheduler().RunningRoutineCount(), 0u);
 }
 
 TEST_F(TrafficTest, WhileGameTimeIsStoppedNothingMovesButTheSpinStillCountsFrames) {
@@ -300,7 +300,7 @@ TEST_F(TrafficTest, AHiddenSpinIsNotResumedWhenTheCarIsShownAgain) {
     Step(kSpinFrames, 1.0 / 60);
     EXPECT_EQ(body->LocalRotation(), rotation);
     EXPECT_EQ(object.Position(), position);
-    EXPECT_EQ(world_->RunningRoutineCount(), 0u);
+    EXPECT_EQ(world_->Scheduler().RunningRoutineCount(), 0u);
 }
 
 }  // namespace

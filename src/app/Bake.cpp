@@ -36,7 +36,7 @@ int BakeScenes(const std::vector<std::filesystem::path>& files, const TypeRegist
         BakeErrorSink sink(file, errors);
         World world(types);
         world.SetPlaying(false);
-        world.SetTrace(&sink);
+        world.Services().trace = &sink;
         std::string error;
         if (!LoadSceneFile(world, file, error)) {
             errors << error << "\n";
@@ -49,7 +49,7 @@ int BakeScenes(const std::vector<std::filesystem::path>& files, const TypeRegist
             return 1;
         }
         // The world's tear-down (destroyed hooks) is not the author's concern.
-        world.SetTrace(nullptr);
+        world.Services().trace = nullptr;
     }
     return 0;
 }

@@ -39,12 +39,12 @@ int RunGame(const GameRun& run, Backend& backend, WorldStore& store, std::ostrea
     if (run.trace) trace.emplace(*run.trace, world);
     std::optional<EchoingSink> echo;
     if (run.echoErrors) echo.emplace(trace ? &*trace : nullptr, errors);
-    world.SetTrace(echo ? static_cast<EventSink*>(&*echo) : trace ? &*trace : nullptr);
+    world.Services().trace = echo ? static_cast<EventSink*>(&*echo) : trace ? &*trace : nullptr;
     store.Attach(world, trace ? &*trace : nullptr);
     world.SetSceneList(run.scenes);
-    world.Rng().SetSeed(run.seed);
+    world.Services().random.SetSeed(run.seed);
     if (run.fixedDeltaTime) world.SetFixedDeltaTime(*run.fixedDeltaTime);
-    world.Platform().networkReachable = run.networkReachable;
+    world.Services().platform.networkReachable = run.networkReachable;
     if (run.beforeFirstScene) run.beforeFirstScene(world);
 
     if (!world.FatalError() && world.LoadSceneNow(run.firstScene)) {
@@ -67,7 +67,7 @@ int RunGame(const GameRun& run, Backend& backend, WorldStore& store, std::ostrea
     }
     store.Detach();
     EmitEnd(world, backend.FramesRun(world));
-    world.SetTrace(nullptr);
+    world.Services().trace = nullptr;
     if (run.trace) run.trace->flush();
     return status;
 }

@@ -185,9 +185,9 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
     run.atStartAndEnd = [&](World& world) {
         for (const std::string& path : options.dumps) {
             if (Object* o = world.Find(path)) {
-                world.Emit("dump", DumpObject(*o));
+                world.Services().Emit("dump", DumpObject(*o));
             } else {
-                world.LogError("--dump: no object " + path);
+                world.Services().LogError("--dump: no object " + path);
             }
         }
     };

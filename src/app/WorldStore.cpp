@@ -15,7 +15,7 @@ std::unique_ptr<WorldStore> WorldStore::Open(const std::filesystem::path& path,
         store->prefs_ = Prefs::Open(path, [self, terminal](const std::string& line) {
             if (terminal) *terminal << "taxi: " << line << "\n";
             if (self->world_) {
-                self->world_->LogError(line);
+                self->world_->Services().LogError(line);
             } else {
                 self->pendingErrors_.push_back(line);
             }
@@ -32,10 +32,10 @@ WorldStore::~WorldStore() { Detach(); }
 void WorldStore::Attach(World& world, PrefsListener* listener) {
     world_ = &world;
     detached_ = false;
-    for (const std::string& line : pendingErrors_) world.LogError(line);
+    for (const std::string& line : pendingErrors_) world.Services().LogError(line);
     pendingErrors_.clear();
     prefs_->SetListener(listener);
-    world.SetStore(prefs_.get());
+    world.Services().prefs = prefs_.get();
 }
 
 void WorldStore::RetryWaiting() {
@@ -48,13 +48,14 @@ void WorldStore::Detach() {
     // Flushed while the listener still hears it, so the trace shows it.
     prefs_->Flush();
     prefs_->SetListener(nullptr);
-    if (world_) world_->SetStore(nullptr);
+    if (world_) world_->Services().prefs = nullptr;
     world_ = nullptr;
 }
 
 void EmitEnd(World& world, long frames) {
     // Game time sums single-precision frame times; microseconds are all it holds.
-    world.Emit("end", {{"frames", frames}, {"time", std::round(world.Time() * 1e6) / 1e6}});
+    world.Services().Emit("end",
+                          {{"frames", frames}, {"time", std::round(world.Time() * 1e6) / 1e6}});
 }
 
 }  // namespace taxi

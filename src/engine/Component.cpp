@@ -24,6 +24,13 @@ bool Component::IsPlaying() const {
     return GetWorld().IsPlaying();
 }
 
+void Component::LogInfo(std::string_view line) const {
+    GetWorld().Services().LogInfo(line);
+}
+void Component::LogError(std::string_view line) const {
+    GetWorld().Services().LogError(line);
+}
+
 RoutineId Component::StartRoutine(Routine routine) {
     return GetWorld().Scheduler().StartRoutine(*this, std::move(routine));
 }

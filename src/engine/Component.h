@@ -67,6 +67,11 @@ public:
     bool IsInvoking(std::string_view operation) const;
 
 protected:
+    // Short forms of GetWorld().Services().LogInfo() and LogError(): a plain line and an
+    // error line of the log.
+    void LogInfo(std::string_view line) const;
+    void LogError(std::string_view line) const;
+
     virtual void OnLoaded() {}
     virtual void Start() {}
     virtual void Update() {}

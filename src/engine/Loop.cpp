@@ -71,9 +71,11 @@ void World::RunFixedSteps(float realFrameTime) {
             Object* a = e.a.Get();
             Object* b = e.b.Get();
             if (!a || !b) continue;
-            if (sink_) {
-                Emit("contact", {{"object", a->Path()}, {"other", b->Path()}, {"tag", b->Tag()}});
-                Emit("contact", {{"object", b->Path()}, {"other", a->Path()}, {"tag", a->Tag()}});
+            if (services_.trace) {
+                services_.Emit("contact",
+                               {{"object", a->Path()}, {"other", b->Path()}, {"tag", b->Tag()}});
+                services_.Emit("contact",
+                               {{"object", b->Path()}, {"other", a->Path()}, {"tag", a->Tag()}});
             }
             // Each side hears of the other; a hook may destroy either object.
             for (size_t i = 0; i < a->components_.size() && !a->destroyed_; ++i) {

@@ -32,12 +32,12 @@ void SoundSource::OnLoaded() {
 void SoundSource::Play() {
     playing_ = true;
     ++playCount_;
-    GetWorld().Emit("sound", {{"object", GetObject().Path()}, {"action", "play"}});
+    GetWorld().Services().Emit("sound", {{"object", GetObject().Path()}, {"action", "play"}});
 }
 
 void SoundSource::Stop() {
     playing_ = false;
-    GetWorld().Emit("sound", {{"object", GetObject().Path()}, {"action", "stop"}});
+    GetWorld().Services().Emit("sound", {{"object", GetObject().Path()}, {"action", "stop"}});
 }
 
 const TypeDescriptor& ParticleEffect::Descriptor() {
@@ -64,7 +64,9 @@ void ParticleEffect::Play() {
     ++playCount_;
 }
 
-void ParticleEffect::Stop() { playing_ = false; }
+void ParticleEffect::Stop() {
+    playing_ = false;
+}
 
 const TypeDescriptor& Trail::Descriptor() {
     static const TypeDescriptor d = DescriptorBuilder<Trail>("Trail")

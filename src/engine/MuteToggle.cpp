@@ -17,8 +17,8 @@ const TypeDescriptor& MuteToggle::Descriptor() {
 }
 
 bool MuteToggle::IsMuted() const {
-    World& world = GetWorld();
-    return world.HasStore() && world.Store().GetInt(kMutedKey) != 0;
+    const Services& services = GetWorld().Services();
+    return services.HasStore() && services.Store().GetInt(kMutedKey) != 0;
 }
 
 // The picture is set quietly here: it shows what the store already says.
@@ -29,13 +29,13 @@ void MuteToggle::Start() {
 }
 
 void MuteToggle::Toggle() {
-    World& world = GetWorld();
-    if (!world.HasStore()) {
-        world.LogError("mute control " + GetObject().Path() + ": no store to remember it in");
+    const Services& services = GetWorld().Services();
+    if (!services.HasStore()) {
+        LogError("mute control " + GetObject().Path() + ": no store to remember it in");
         return;
     }
     bool muted = !IsMuted();
-    world.Store().SetInt(kMutedKey, muted ? 1 : 0);
+    services.Store().SetInt(kMutedKey, muted ? 1 : 0);
     if (Image* image = GetObject().GetComponent<Image>()) {
         image->SetSprite(muted ? OffSprite : OnSprite);
     }

@@ -21,7 +21,7 @@ void Object::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
     if (world_->ReportsActivity()) {
-        world_->Emit("active", {{"object", Path()}, {"value", active}});
+        world_->Services().Emit("active", {{"object", Path()}, {"value", active}});
     }
     RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
     if (!world_->IsBuilding()) world_->RunPendingLoads();

@@ -137,8 +137,8 @@ void Scheduler::Invoke(Component& owner, std::string_view operation, double dela
     if (owner.IsDestroyed()) return;
     const OpInfo* op = owner.Type().FindOp(operation);
     if (!op) {
-        world_.LogError(owner.Type().name + " has no operation " + std::string(operation) +
-                        " to call");
+        world_.Services().LogError(owner.Type().name + " has no operation " +
+                                   std::string(operation) + " to call");
         return;
     }
     TimedCall call{&owner, op, world_.Time() + std::max(0.0, delay), nextSequence_++,

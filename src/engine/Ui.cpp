@@ -52,32 +52,31 @@ const TypeDescriptor& Button::Descriptor() {
 
 void Text::SetText(std::string value) {
     Value = std::move(value);
-    GetWorld().Emit("text", {{"object", GetObject().Path()}, {"value", Value}});
+    GetWorld().Services().Emit("text", {{"object", GetObject().Path()}, {"value", Value}});
 }
 
 void Image::SetSprite(std::string sprite) {
     Sprite = std::move(sprite);
-    GetWorld().Emit("sprite", {{"object", GetObject().Path()}, {"sprite", Sprite}});
+    GetWorld().Services().Emit("sprite", {{"object", GetObject().Path()}, {"sprite", Sprite}});
 }
 
 void Button::Click() {
-    World& world = GetWorld();
     Object* target = Target.Get();
     if (!target) {
-        world.LogError("control " + GetObject().Path() + " has no target");
+        LogError("control " + GetObject().Path() + " has no target");
         return;
     }
-    const TypeDescriptor* type = world.Types().Find(ComponentType);
+    const TypeDescriptor* type = GetWorld().Types().Find(ComponentType);
     Component* component = type ? FindComponentOfType(*target, *type) : nullptr;
     if (!component) {
-        world.LogError("control " + GetObject().Path() + ": " + target->Path() + " has no " +
-                       ComponentType);
+        LogError("control " + GetObject().Path() + ": " + target->Path() + " has no " +
+                 ComponentType);
         return;
     }
     const OpInfo* op = type->FindOp(Operation);
     if (!op) {
-        world.LogError("control " + GetObject().Path() + ": " + ComponentType +
-                       " has no operation " + Operation);
+        LogError("control " + GetObject().Path() + ": " + ComponentType + " has no operation " +
+                 Operation);
         return;
     }
     op->call(*component, Argument);
@@ -116,7 +115,8 @@ Button* HitTestControls(World& world, Vec2 point) {
     for (Component* c : world.ComponentsInOrder()) {
         auto* button = dynamic_cast<Button*>(c);
         if (!button || !button->IsActive() || !button->Interactable) continue;
-        if (ComputeScreenRect(button->GetObject(), world.ScreenSize()).Contains(point)) hit = button;
+        if (ComputeScreenRect(button->GetObject(), world.ScreenSize()).Contains(point))
+            hit = button;
     }
     return hit;
 }

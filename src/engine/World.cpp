@@ -1,11 +1,9 @@
 #include "engine/World.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <unordered_map>
 
 #include "engine/Physics.h"
-#include "engine/Prefs.h"
 #include "engine/SceneFile.h"
 
 namespace taxi {
@@ -17,7 +15,7 @@ World::World(const TypeRegistry& types)
 }
 
 World::~World() {
-    sink_ = nullptr;
+    services_.trace = nullptr;
     while (!roots_.empty()) Destroy(roots_.back().get());
     scheduler_.Clear();
     graveyard_.clear();
@@ -249,7 +247,7 @@ void World::DestroySceneObjects() {
 bool World::LoadSceneNow(int index) {
     if (!scenes_) {
         SetFatalError("no scene list to load scene " + std::to_string(index) + " from");
-        LogError(*fatalError_);
+        services_.LogError(*fatalError_);
         return false;
     }
     DestroySceneObjects();
@@ -257,11 +255,11 @@ bool World::LoadSceneNow(int index) {
     reportActivity_ = false;
     if (!LoadSceneFromList(*this, *scenes_, index, error)) {
         SetFatalError(error);
-        LogError(error);
+        services_.LogError(error);
         return false;
     }
     currentScene_ = index;
-    Emit("scene", {{"index", index}});
+    services_.Emit("scene", {{"index", index}});
     reportActivity_ = true;
     return true;
 }
@@ -286,33 +284,11 @@ void World::NotifySettingChanged(Component& component) {
     if (!component.destroyed_) component.OnValidate();
 }
 
-// ---------------------------------------------------------------- services
+// ---------------------------------------------------------------- time
 
 void World::SetTimeScale(float scale) {
     timeScale_ = std::max(0.0f, scale);
-    Emit("timescale", {{"value", timeScale_}});
-}
-
-void World::SetMasterVolume(float volume) {
-    masterVolume_ = std::clamp(volume, 0.0f, 1.0f);
-    Emit("volume", {{"value", masterVolume_}});
-}
-
-Prefs& World::Store() {
-    if (!prefs_) throw std::logic_error("this world has no preferences store");
-    return *prefs_;
-}
-
-void World::Emit(std::string_view event, Json fields) {
-    if (sink_) sink_->Emit(event, std::move(fields));
-}
-
-void World::LogInfo(std::string_view line) {
-    if (sink_) sink_->Emit("log", {{"text", line}});
-}
-
-void World::LogError(std::string_view line) {
-    if (sink_) sink_->Emit("error", {{"text", line}});
+    services_.Emit("timescale", {{"value", timeScale_}});
 }
 
 }  // namespace taxi

@@ -12,18 +12,16 @@
 #include "engine/Descriptor.h"
 #include "engine/FrameLimits.h"
 #include "engine/Guides.h"
-#include "engine/Log.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Physics.h"
-#include "engine/Random.h"
 #include "engine/Scheduler.h"
+#include "engine/Services.h"
 
 namespace taxi {
 
 class Button;
 class PhysicsWorld;
-class Prefs;
 class SceneList;
 
 // The primary pointer as the platform saw it at the start of a frame.
@@ -38,12 +36,6 @@ struct PointerState {
     bool held = false;      // down in this frame (also in the frame of the press)
     bool released = false;  // went up in this frame
     Vec2 position;
-};
-
-// Facts about the device that the game may ask for.
-struct PlatformInfo {
-    bool networkReachable = true;
-    std::string packageId = "app.onetouch.taxi";
 };
 
 // One running game (or one scene open in the editor): its objects, their components, game
@@ -146,20 +138,10 @@ public:
     // Runs the setting-changed hook, as the editor does after a field edit.
     void NotifySettingChanged(Component& component);
 
-    // --- services ---
-    Random& Rng() { return random_; }
-    Prefs& Store();
-    bool HasStore() const { return prefs_ != nullptr; }
-    void SetStore(Prefs* prefs) { prefs_ = prefs; }
+    // --- physics and services ---
     PhysicsWorld& Physics() { return *physics_; }
-    EventSink* Trace() const { return sink_; }
-    void SetTrace(EventSink* sink) { sink_ = sink; }
-    void Emit(std::string_view event, Json fields);
-    void LogInfo(std::string_view line);
-    void LogError(std::string_view line);
-    PlatformInfo& Platform() { return platform_; }
-    float MasterVolume() const { return masterVolume_; }
-    void SetMasterVolume(float volume);
+    // The store, the random generator, the log and trace, device facts, the master volume.
+    taxi::Services& Services() { return services_; }
 
     // --- routines, timed callbacks and delayed destroys ---
     taxi::Scheduler& Scheduler() { return scheduler_; }
@@ -246,12 +228,8 @@ private:
     bool playing_ = true;
     Guides guides_;
 
-    Random random_;
-    Prefs* prefs_ = nullptr;
+    taxi::Services services_;
     std::unique_ptr<PhysicsWorld> physics_;
-    EventSink* sink_ = nullptr;
-    PlatformInfo platform_;
-    float masterVolume_ = 1;
 };
 
 }  // namespace taxi

@@ -59,8 +59,8 @@ Routine DealyedActivation::Enable() {
     float wait = delay;
     if (wait < 0.0f) {
         // A negative batch size would never show a child and keep waiting frame after frame.
-        world.LogError("DealyedActivation on " + GetObject().Path() + ": delay " +
-                       std::to_string(delay) + " is negative; using 0");
+        LogError("DealyedActivation on " + GetObject().Path() + ": delay " + std::to_string(delay) +
+                 " is negative; using 0");
         wait = 0.0f;
     }
     // The first step runs inside Start, so this is the time of the starting frame.
@@ -70,7 +70,7 @@ Routine DealyedActivation::Enable() {
         co_await Seconds{wait};
         for (int n = 0; n < iterations; ++n) {
             if (childs.empty()) co_return;
-            Random& rng = world.Rng();
+            Random& rng = world.Services().random;
             size_t i = static_cast<size_t>(rng.Below(static_cast<int32_t>(childs.size())));
             // A child destroyed meanwhile still takes its turn, so the draws stay the same.
             if (Object* child = childs[i].Get()) child->SetActive(true);

@@ -122,12 +122,13 @@ void GameManager::Start() {
     // In the editor the scene is being authored: no level is chosen, nothing is wiped.
     if (!IsPlaying()) return;
     World& world = GetWorld();
-    if (!world.HasStore()) world.LogError(Who() + ": no preferences store; progress is not kept");
+    if (!world.Services().HasStore())
+        LogError(Who() + ": no preferences store; progress is not kept");
     CheckScene();
 
     ChooseLevel(LoadInt(world, keys::kLevelNumber));
     // The level was chosen from the old number; everything read from here on is fresh.
-    if (IsFirstTime && world.HasStore()) world.Store().DeleteAll();
+    if (IsFirstTime && world.Services().HasStore()) world.Services().Store().DeleteAll();
     world.SetTargetFrameRate(kTargetFrameRate);
     TotalScore = LoadInt(world, keys::kTotalScore);
     FirstPhase();
@@ -138,17 +139,17 @@ void GameManager::Start() {
 void GameManager::CheckScene() {
     World& world = GetWorld();
     if (Levels.size() < static_cast<size_t>(kOrderedLevels)) {
-        world.LogError(Who() + ": Levels holds " + Count(Levels.size(), "level", "levels") +
-                       "; the level numbers 0 to 4 need " + std::to_string(kOrderedLevels));
+        LogError(Who() + ": Levels holds " + Count(Levels.size(), "level", "levels") +
+                 "; the level numbers 0 to 4 need " + std::to_string(kOrderedLevels));
     }
     for (size_t i = 0; i < Levels.size(); ++i) {
         const Object* level = Levels[i].Get();
         if (!level) {
-            world.LogError(Who() + ": Levels entry " + std::to_string(i) + " names no object");
+            LogError(Who() + ": Levels entry " + std::to_string(i) + " names no object");
         } else if (level->ChildCount() < kLevelChildren) {
-            world.LogError(Who() + ": level " + level->Path() + " has " +
-                           Count(level->ChildCount(), "child", "children") +
-                           "; a level needs phase 1, phase 2 and the route node parent");
+            LogError(Who() + ": level " + level->Path() + " has " +
+                     Count(level->ChildCount(), "child", "children") +
+                     "; a level needs phase 1, phase 2 and the route node parent");
         }
     }
 
@@ -180,25 +181,25 @@ void GameManager::CheckScene() {
          "ActiveCarRamp (an object with an Image)");
     need(SElectionScoreTExt.Get(), "SElectionScoreTExt");
     need(PlayerController::In(world), "a PlayerController in the scene");
-    if (!missing.empty()) world.LogError(Who() + ": the scene lacks " + missing);
+    if (!missing.empty()) LogError(Who() + ": the scene lacks " + missing);
 }
 
 void GameManager::ChooseLevel(int savedLevel) {
     World& world = GetWorld();
     int index = savedLevel;
     if (savedLevel >= kOrderedLevels) {
-        index = world.Rng().Below(static_cast<int32_t>(Levels.size()));
+        index = world.Services().random.Below(static_cast<int32_t>(Levels.size()));
     } else if (savedLevel < 0) {
         // Only a damaged store holds this; Next never counts below 0.
-        world.LogError(Who() + ": saved LevelNumber " + std::to_string(savedLevel) +
-                       " is below 0; playing level 0");
+        LogError(Who() + ": saved LevelNumber " + std::to_string(savedLevel) +
+                 " is below 0; playing level 0");
         index = 0;
     }
     Object* level = static_cast<size_t>(index) < Levels.size()
                         ? Levels[static_cast<size_t>(index)].Get()
                         : nullptr;
     if (!level) {
-        world.LogError(Who() + ": no level " + std::to_string(index) + " to play");
+        LogError(Who() + ": no level " + std::to_string(index) + " to play");
         return;
     }
     level->SetActive(true);
@@ -275,7 +276,7 @@ void GameManager::CollectDouble() {
     // Doubling held at the largest amount instead of wrapping to a debt; the log and both
     // texts show the held amount, which is also what the store keeps.
     const int32_t doubled = DoubleMoney(LoadInt(world, keys::kTotalScore));
-    world.LogInfo(std::to_string(doubled));
+    LogInfo(std::to_string(doubled));
     Write(ScoreText, std::to_string(doubled));
     SaveInt(world, keys::kTotalScore,
             SaturatingAdd(LoadInt(world, keys::kTotalScore), doubled / 2));
@@ -289,7 +290,7 @@ void GameManager::Increase100() {
     // Held at the largest amount instead of wrapping to a debt; the log and the text show
     // the held amount.
     const int32_t raised = SaturatingAdd(LoadInt(world, keys::kTotalScore), kGarageReward);
-    world.LogInfo(std::to_string(raised));
+    LogInfo(std::to_string(raised));
     Write(SElectionScoreTExt, std::to_string(raised));
     SaveInt(world, keys::kTotalScore,
             SaturatingAdd(LoadInt(world, keys::kTotalScore), kGarageReward));
@@ -307,9 +308,9 @@ void GameManager::Play() {
     // damaged) drives the first car rather than reading past the list.
     int32_t car = LoadInt(world, keys::kCarNumber);
     if (car < 0 || static_cast<size_t>(car) >= CarSprites.size()) {
-        world.LogError(Who() + ": saved CarNumber " + std::to_string(car) + " is outside " +
-                       "CarSprites (" + Count(CarSprites.size(), "picture", "pictures") +
-                       "); driving car 0");
+        LogError(Who() + ": saved CarNumber " + std::to_string(car) + " is outside " +
+                 "CarSprites (" + Count(CarSprites.size(), "picture", "pictures") +
+                 "); driving car 0");
         car = 0;
     }
     Object* picture = PlayerSprite.Get();
@@ -317,7 +318,7 @@ void GameManager::Play() {
     if (!renderer) return;
     renderer->Sprite = CarSprites[static_cast<size_t>(car)];
     // Pictures on the road report no change of their own; the trace still wants to see it.
-    world.Emit("sprite", {{"object", picture->Path()}, {"sprite", renderer->Sprite}});
+    world.Services().Emit("sprite", {{"object", picture->Path()}, {"sprite", renderer->Sprite}});
 }
 
 // ------------------------------------------------------------------ garage
@@ -334,9 +335,9 @@ void GameManager::ActiveCar(int carIndex) {
     // A control passing an index that names no picture is an authoring slip: the choice made
     // before it stays, in the preview and in the store.
     if (carIndex < 0 || static_cast<size_t>(carIndex) >= CarSprites.size()) {
-        world.LogError(Who() + ": ActiveCar " + std::to_string(carIndex) + " is outside " +
-                       "CarSprites (" + Count(CarSprites.size(), "picture", "pictures") +
-                       "); the choice stays");
+        LogError(Who() + ": ActiveCar " + std::to_string(carIndex) + " is outside " +
+                 "CarSprites (" + Count(CarSprites.size(), "picture", "pictures") +
+                 "); the choice stays");
         return;
     }
     const std::string& sprite = CarSprites[static_cast<size_t>(carIndex)];

@@ -46,10 +46,10 @@ inline std::string ImageUrl(int n) {
 // A world without a store (a route opened on its own, a test track) plays with nothing
 // saved: reads give 0 and writes go nowhere.
 inline int32_t LoadInt(World& world, std::string_view key) {
-    return world.HasStore() ? world.Store().GetInt(key) : 0;
+    return world.Services().HasStore() ? world.Services().Store().GetInt(key) : 0;
 }
 inline void SaveInt(World& world, std::string_view key, int32_t value) {
-    if (world.HasStore()) world.Store().SetInt(key, value);
+    if (world.Services().HasStore()) world.Services().Store().SetInt(key, value);
 }
 
 }  // namespace taxi

@@ -51,7 +51,7 @@ void DropPoint::Drop() {
         SetPassengerWalking(*passenger, true);
     } else {
         // The drop still counts and pays; there is only nobody to be seen getting out.
-        world.LogError("DropPoint on " + GetObject().Path() + ": no Passenger to let out");
+        LogError("DropPoint on " + GetObject().Path() + ": no Passenger to let out");
     }
     CloseZone(GetObject());
     if (PlayerController* player = PlayerController::In(world)) Play(player->DoorOpenCLose);
@@ -62,8 +62,7 @@ void DropPoint::Drop() {
         const Ref<Object>& marker = game->StopCount > 1 ? game->Phase2Green : game->Phase1Green;
         if (Object* shown = marker.Get()) shown->SetActive(true);
     } else {
-        world.LogError("DropPoint on " + GetObject().Path() +
-                       ": no GameManager to count the drop on");
+        LogError("DropPoint on " + GetObject().Path() + ": no GameManager to count the drop on");
     }
     Invoke("GO", kLeavingTime);
 }

@@ -34,7 +34,7 @@ void PickUpPoint::Pick() {
         SetPassengerWalking(*passenger, true);
     } else {
         // The pickup still counts; there is only nobody to be seen getting in.
-        world.LogError("PickUpPoint on " + GetObject().Path() + ": no Passenger to walk");
+        LogError("PickUpPoint on " + GetObject().Path() + ": no Passenger to walk");
     }
     Invoke("Sit", kBoardingTime);
 }
@@ -60,8 +60,7 @@ void PickUpPoint::Sit() {
         if (Object* panel = game->GesturePanel.Get()) panel->SetActive(true);
         if (Text* message = game->GestureTExt.Get()) message->SetText(Location);
     } else {
-        world.LogError("PickUpPoint on " + GetObject().Path() +
-                       ": no GameManager to show the pickup on");
+        LogError("PickUpPoint on " + GetObject().Path() + ": no GameManager to show the pickup on");
     }
     world.Destroy(&GetObject());
 }

@@ -18,7 +18,7 @@ void CameraFollow::Start() {
     const Object* followed = target.Get();
     if (!followed) {
         // The camera stays where it was placed.
-        GetWorld().LogError("CameraFollow on " + GetObject().Path() + ": no target to follow");
+        LogError("CameraFollow on " + GetObject().Path() + ": no target to follow");
         return;
     }
     const Vec3 camera = GetObject().Position();

@@ -102,7 +102,7 @@ void CarPath::StartFollowing() {
     if (Nodes.size() >= 2) {
         StartRoutine(Following());
     } else {
-        GetWorld().LogInfo("Too few nodes to follow");
+        LogInfo("Too few nodes to follow");
     }
 }
 
@@ -133,7 +133,7 @@ void CarPath::delay() {
     // A scene without game flow (a test track, a route opened on its own) keeps driving the
     // nodes it was built from.
     if (!game) {
-        GetWorld().LogInfo("No GameManager in the scene: the route keeps its own nodes");
+        LogInfo("No GameManager in the scene: the route keeps its own nodes");
         return;
     }
     NodeParent = game->LevelNodeParent();
@@ -316,7 +316,7 @@ void CarPath::OnDrawGuides(Guides& guides) {
 void CarPath::AddNode() {
     World& world = GetWorld();
     if (!NodeParent) {
-        world.LogInfo("No Node Parent set, creating one automatically");
+        LogInfo("No Node Parent set, creating one automatically");
         NodeParent = world.CreateObject(FreeChildName(world, nullptr, "NodeParent"));
     }
     Object* parent = NodeParent.Get();
@@ -338,7 +338,7 @@ void CarPath::AddNode() {
 
 void CarPath::RemoveNode() {
     if (Nodes.empty()) {
-        GetWorld().LogInfo("No nodes to remove");
+        LogInfo("No nodes to remove");
         return;
     }
     size_t countBefore = Nodes.size();

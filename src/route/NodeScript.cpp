@@ -53,10 +53,10 @@ CarPath* NodeScript::RouteOrLogError(const char* action) {
     if (CarPath* route = Route()) return route;
     std::string path = GetObject().Path();
     if (!Car) {
-        GetWorld().LogError("Node " + path + " cannot " + action + ": its Car is empty");
+        LogError("Node " + path + " cannot " + action + ": its Car is empty");
     } else {
-        GetWorld().LogError("Node " + path + " cannot " + action + ": its Car " + Car->Path() +
-                            " carries no CarPath");
+        LogError("Node " + path + " cannot " + action + ": its Car " + Car->Path() +
+                 " carries no CarPath");
     }
     return nullptr;
 }
@@ -166,13 +166,12 @@ void NodeScript::DrawCurveGuide(Guides& guides, const Vec3& here) {
         guides.DrawCube(CurveStartPoint, kCurveEndSize);
         guides.DrawLine(here, CurveStartPoint);
     } else {
-        GetWorld().LogError("There must be another node before the curve node " +
-                            GetObject().Path());
+        LogError("There must be another node before the curve node " + GetObject().Path());
     }
 
     Object* after = AftNode.Get();
     if (!after) {
-        GetWorld().LogError("There must be another node after the curve node");
+        LogError("There must be another node after the curve node");
         return;
     }
     CurveEndPoint = MoveTowards(here, after->Position(), ExitDistance);

@@ -114,7 +114,7 @@ void PlayerController::OnDestroyed() {
 void PlayerController::Start() {
     World& world = GetWorld();
     PlayerCar = world.FindComponent<CarPath>(true);
-    if (!PlayerCar) world.LogError(Who() + ": no active CarPath in the scene to drive");
+    if (!PlayerCar) LogError(Who() + ": no active CarPath in the scene to drive");
 
     std::string missing;
     auto need = [&missing](bool present, const char* name) {
@@ -132,7 +132,7 @@ void PlayerController::Start() {
     need(GetObject().Child(kCarBodyChild), "a car body (child 0)");
     need(!groundObject || groundObject->GetComponent<SpriteRenderer>(),
          "a SpriteRenderer on groundObject");
-    if (!missing.empty()) world.LogError(Who() + ": lacks " + missing);
+    if (!missing.empty()) LogError(Who() + ": lacks " + missing);
 
     // A car with fewer skid marks still drives; the ones it has are shown, and the missing
     // ones are named once here rather than at every release.
@@ -141,8 +141,8 @@ void PlayerController::Start() {
         if (Tires[i]) ++tires;
     }
     if (tires < kSkidMarks) {
-        world.LogError(Who() + ": Tires holds " + std::to_string(tires) + " of the " +
-                       std::to_string(kSkidMarks) + " skid marks; only those are shown");
+        LogError(Who() + ": Tires holds " + std::to_string(tires) + " of the " +
+                 std::to_string(kSkidMarks) + " skid marks; only those are shown");
     }
 }
 
@@ -279,7 +279,7 @@ void PlayerController::Crash(const Contact& contact) {
     world.Scheduler().DestroyAfter(effect, kHitEffectTime);
 
     if (!missing.empty()) {
-        world.LogError(Who() + ": traffic body " + hit.Path() + " has " + missing);
+        LogError(Who() + ": traffic body " + hit.Path() + " has " + missing);
     }
 }
 
@@ -292,7 +292,7 @@ void PlayerController::HaltAtPickUp(Object& zone) {
     if (PickUpZone* pickUp = zone.GetComponent<PickUpZone>()) {
         pickUp->Pick();
     } else {
-        GetWorld().LogError(Who() + ": pick body " + zone.Path() + " has no PickUpPoint");
+        LogError(Who() + ": pick body " + zone.Path() + " has no PickUpPoint");
     }
     Invoke("ResumeAfterPickUp", kPickupPause);
 }
@@ -302,7 +302,7 @@ void PlayerController::HaltAtDrop(Object& zone) {
     if (DropZone* drop = zone.GetComponent<DropZone>()) {
         drop->Drop();
     } else {
-        GetWorld().LogError(Who() + ": drop body " + zone.Path() + " has no DropPoint");
+        LogError(Who() + ": drop body " + zone.Path() + " has no DropPoint");
     }
     if (CarPath* car = PlayerCar.Get()) car->StartCar = false;
     Stop(Dust);
@@ -325,7 +325,7 @@ Routine PlayerController::Die() {
             if (LevelFlow* game = LevelFlow::In(GetWorld())) {
                 game->GameOver();
             } else {
-                GetWorld().LogError(Who() + ": no GameManager to end the game after the crash");
+                LogError(Who() + ": no GameManager to end the game after the crash");
             }
             co_return;
         }

@@ -39,13 +39,12 @@ int TrafficPooler::DrawCar() {
     if (liveCount == 0) return -1;
     if (liveCount < static_cast<int>(Cars.size()) && !reportedEmptyEntry_) {
         reportedEmptyEntry_ = true;
-        GetWorld().LogError("TrafficPooler on " + GetObject().Path() + ": " +
-                            std::to_string(Cars.size() - static_cast<size_t>(liveCount)) +
-                            " of its " + std::to_string(Cars.size()) +
-                            " cars are missing; drawing among the others");
+        LogError("TrafficPooler on " + GetObject().Path() + ": " +
+                 std::to_string(Cars.size() - static_cast<size_t>(liveCount)) + " of its " +
+                 std::to_string(Cars.size()) + " cars are missing; drawing among the others");
     }
     // With every entry present this is a plain draw over the whole list.
-    int pick = GetWorld().Rng().Below(liveCount);
+    int pick = GetWorld().Services().random.Below(liveCount);
     for (size_t i = 0; i < Cars.size(); ++i) {
         if (Cars[i] && pick-- == 0) return static_cast<int>(i);
     }
@@ -53,14 +52,13 @@ int TrafficPooler::DrawCar() {
 }
 
 Routine TrafficPooler::GetNewCar() {
-    World& world = GetWorld();
     for (;;) {
         int index = DrawCar();
         if (index < 0) {
             // Nothing to show: end the lane rather than redraw, which could never succeed.
-            world.LogError("TrafficPooler on " + GetObject().Path() +
-                           (Cars.empty() ? std::string(" has no cars to show")
-                                         : std::string(": none of its cars exists any more")));
+            LogError("TrafficPooler on " + GetObject().Path() +
+                     (Cars.empty() ? std::string(" has no cars to show")
+                                   : std::string(": none of its cars exists any more")));
             co_return;
         }
         Temp = index;
@@ -71,8 +69,8 @@ Routine TrafficPooler::GetNewCar() {
             car->SetPosition(start->Position());
         } else if (!reportedNoStartPoint_) {
             reportedNoStartPoint_ = true;
-            world.LogError("TrafficPooler on " + GetObject().Path() +
-                           " has no StartPoint; cars are shown where they stand");
+            LogError("TrafficPooler on " + GetObject().Path() +
+                     " has no StartPoint; cars are shown where they stand");
         }
         // A car that was hit kept the tail of the crash push while it was hidden; shown
         // again, it stands still at its start point until it drives.

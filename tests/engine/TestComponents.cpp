@@ -59,13 +59,13 @@ const TypeDescriptor& Recorder::Descriptor() {
 
 void Recorder::Report(const char* hook, Json value) {
     World& world = GetWorld();
-    world.Emit("hook", {{"label", Label},
-                        {"value", std::move(value)},
-                        {"hook", hook},
-                        {"frame", world.FrameCount()},
-                        {"dt", DeltaTime()},
-                        {"time", world.Time()},
-                        {"watched", Watched ? Json(Watched->Path()) : Json()}});
+    world.Services().Emit("hook", {{"label", Label},
+                                   {"value", std::move(value)},
+                                   {"hook", hook},
+                                   {"frame", world.FrameCount()},
+                                   {"dt", DeltaTime()},
+                                   {"time", world.Time()},
+                                   {"watched", Watched ? Json(Watched->Path()) : Json()}});
 }
 
 void Recorder::Ping() {

@@ -131,7 +131,7 @@ struct TestWorld {
     TraceLog trace;
     std::unique_ptr<World> world;
 
-    TestWorld() : world(std::make_unique<World>(*types)) { world->SetTrace(&trace); }
+    TestWorld() : world(std::make_unique<World>(*types)) { world->Services().trace = &trace; }
     // Drops the Recorders' actions first: they may point at a test's locals, which are gone
     // by the time the world's objects are destroyed.
     ~TestWorld();

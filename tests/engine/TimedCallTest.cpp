@@ -118,7 +118,7 @@ TEST_F(TimedCallTest, CallsRunAfterRoutinesInTheFrame) {
     struct Local {
         static Routine Report(Recorder& rec) {
             co_await NextFrame{};
-            rec.GetWorld().Emit("hook", {{"label", rec.Label}, {"hook", "Routine"}});
+            rec.GetWorld().Services().Emit("hook", {{"label", rec.Label}, {"hook", "Routine"}});
         }
     };
     r->Invoke("Ping", 0);

@@ -626,7 +626,7 @@ TEST(HookOrderTest, ChangesDuringAPassDoNotSkipOrRepeatSteps) {
 
 Routine ReportAfterAFrame(Recorder& r) {
     co_await NextFrame{};
-    r.GetWorld().Emit(
+    r.GetWorld().Services().Emit(
         "hook", {{"label", r.Label}, {"hook", "Routine"}, {"frame", r.GetWorld().FrameCount()}});
 }
 

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     taxi::World world(taxi::fuzz::GameTypes());
-    world.SetStore(store.get());
+    world.Services().prefs = store.get();
     std::string error;
     if (!taxi::LoadSceneFile(world, file, error)) {
         if (error.empty() || error.find('\n') != std::string::npos) abort();
@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         for (int frame = 0; frame < 5; ++frame) world.Frame(1.0 / 60.0, {});
     }
-    world.SetStore(nullptr);
+    world.Services().prefs = nullptr;
     return 0;
 }

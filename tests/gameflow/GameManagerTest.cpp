@@ -196,7 +196,7 @@ TEST(StartUpRandomTest, FromLevelFiveOnEveryLoadDrawsFromTheWholeList) {
     for (int32_t seed = 1; seed <= 12; ++seed) {
         GameScene scene;
         scene.store->SetInt(keys::kLevelNumber, 5 + seed);
-        scene.world.Rng().SetSeed(seed);
+        scene.world.Services().random.SetSeed(seed);
         scene.Start();
         Random draw(seed);
         const int expected = draw.Below(5);

@@ -49,16 +49,16 @@ public:
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         store = Prefs::Open(folder_ / "prefs.db");
-        world.SetStore(store.get());
-        world.SetTrace(&log);
+        world.Services().prefs = store.get();
+        world.Services().trace = &log;
         auto scenes = std::make_shared<SceneList>();
         std::string error;
         EXPECT_TRUE(SceneList::Load(kGameScenes / "scenes.json", *scenes, error)) << error;
         world.SetSceneList(scenes);
     }
     ~GameScene() {
-        world.SetTrace(nullptr);
-        world.SetStore(nullptr);
+        world.Services().trace = nullptr;
+        world.Services().prefs = nullptr;
         store.reset();
         std::filesystem::remove_all(folder_);
     }

@@ -48,7 +48,7 @@ protected:
         RegisterEngineTypes(types_);
         RegisterGameflowTypes(types_);
         world_ = std::make_unique<World>(types_);
-        world_->SetTrace(&sink_);
+        world_->Services().trace = &sink_;
     }
     ~SceneHelpersTest() override {
         if (!folder_.empty()) std::filesystem::remove_all(folder_);
@@ -197,7 +197,7 @@ class DealyedActivationTest : public SceneHelpersTest,
 TEST_P(DealyedActivationTest, HidesTheChildrenAtStartAndShowsThemInRandomOrder) {
     const ActivationCase& c = GetParam();
     constexpr int32_t kSeed = 777;
-    world_->Rng().SetSeed(kSeed);
+    world_->Services().random.SetSeed(kSeed);
     Object* panel = world_->CreateObject("Panel");
     std::vector<Object*> children;
     for (int i = 0; i < c.children; ++i) {
@@ -235,7 +235,7 @@ TEST_P(DealyedActivationTest, HidesTheChildrenAtStartAndShowsThemInRandomOrder) 
             }
         }
         ASSERT_EQ(shown, expectedShown) << "frame " << frame;
-        EXPECT_EQ(world_->Rng().Seed(), kSeed + shown) << "frame " << frame;
+        EXPECT_EQ(world_->Services().random.Seed(), kSeed + shown) << "frame " << frame;
     }
     if (c.oneAFrame) {
         EXPECT_EQ(shownOrder, expectedOrder);
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneHelpersTest, AChildShownBySomeoneElseIsShownAgainWithoutAnyChange) {
-    world_->Rng().SetSeed(5);
+    world_->Services().random.SetSeed(5);
     Object* panel = world_->CreateObject("Panel");
     std::vector<Object*> children;
     for (int i = 0; i < 3; ++i)
@@ -270,7 +270,7 @@ TEST_F(SceneHelpersTest, AChildShownBySomeoneElseIsShownAgainWithoutAnyChange) {
     // Its turn still comes: three activations, three re-seeds, one frame each.
     Step(3, 1.0 / 60);
     for (Object* child : children) EXPECT_TRUE(child->ActiveSelf());
-    EXPECT_EQ(world_->Rng().Seed(), 5 + 3);
+    EXPECT_EQ(world_->Services().random.Seed(), 5 + 3);
     EXPECT_EQ(world_->Scheduler().RunningRoutineCount(), 0u);
 }
 

@@ -59,8 +59,8 @@ public:
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         store = Prefs::Open(folder_ / "prefs.db");
-        world.SetStore(store.get());
-        world.SetTrace(&recorder);
+        world.Services().prefs = store.get();
+        world.Services().trace = &recorder;
 
         Object* flow = world.CreateObject("GameFlow");
         game = flow->AddComponent<GameManager>();
@@ -113,7 +113,7 @@ public:
     }
 
     ~PassengerScene() {
-        world.SetStore(nullptr);
+        world.Services().prefs = nullptr;
         store.reset();
         std::filesystem::remove_all(folder_);
     }

@@ -90,7 +90,7 @@ TEST(CameraFollowStandaloneTest, AHeightSetElsewhereStaysWhileXAndZFollow) {
 TEST(CameraFollowStandaloneTest, WithoutATargetTheCameraStaysAndOneLineSaysSo) {
     World world(Types());
     ErrorCounter counter;
-    world.SetTrace(&counter);
+    world.Services().trace = &counter;
     Object* camera = world.CreateObject("Camera");
     camera->SetPosition({1, 2, 3});
     camera->AddComponent<CameraFollow>();

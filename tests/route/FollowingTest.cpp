@@ -82,7 +82,7 @@ float LongestStand(const std::vector<Vec3>& track) {
 TEST(FollowingTest, TwoStraightNodesFromTheSceneFile) {
     testing::RecordingSink sink;
     World world(testing::RouteTypes());
-    world.SetTrace(&sink);
+    world.Services().trace = &sink;
     std::string error;
     ASSERT_TRUE(LoadSceneFile(world, TAXI_ROUTE_TEST_DIR "/two_straights.json", error)) << error;
     Object* car = world.Find("Car");

@@ -56,7 +56,7 @@ SoundSource* AddSound(World& world, Object* car, const char* name) {
 class PlayerScene {
 public:
     PlayerScene() : world(GameTypes()), recorder(world) {
-        world.SetTrace(&recorder);
+        world.Services().trace = &recorder;
         Object* flow = world.CreateObject("GameFlow");
         game = flow->AddComponent<GameManager>();
         gameOverPanel = world.CreateObject("GameOverPanel");
@@ -181,7 +181,7 @@ TEST(PlayerControllerTest, InstanceIsSetAtLoadAndClearedWithItsObject) {
 TEST(PlayerControllerTest, StartFindsTheFirstActiveCarPath) {
     World world(GameTypes());
     FrameRecorder recorder(world);
-    world.SetTrace(&recorder);
+    world.Services().trace = &recorder;
     // A route follower earlier in the scene, but hidden, does not count.
     Object* hidden = world.CreateObject("Hidden");
     hidden->AddComponent<CarPath>();
@@ -198,7 +198,7 @@ TEST(PlayerControllerTest, StartFindsTheFirstActiveCarPath) {
 TEST(PlayerControllerTest, WithoutACarPathTheInputDrivesNothingAndSaysSo) {
     World world(GameTypes());
     FrameRecorder recorder(world);
-    world.SetTrace(&recorder);
+    world.Services().trace = &recorder;
     Object* car = world.CreateObject("Car");
     car->AddComponent<PlayerController>();
     world.Frame(0.02, {true, {}});

@@ -59,7 +59,7 @@ struct NodeSetup {
 class RouteScene {
 public:
     explicit RouteScene(bool playing = true) : world(RouteTypes()) {
-        world.SetTrace(&sink);
+        world.Services().trace = &sink;
         world.SetPlaying(playing);
         car = world.CreateObject("Car");
         path = car->AddComponent<CarPath>();

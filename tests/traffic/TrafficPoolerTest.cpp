@@ -35,8 +35,8 @@ protected:
         RegisterEngineTypes(types_);
         RegisterTrafficTypes(types_);
         world_ = std::make_unique<World>(types_);
-        world_->SetTrace(&errors_);
-        world_->Rng().SetSeed(kSeed);
+        world_->Services().trace = &errors_;
+        world_->Services().random.SetSeed(kSeed);
     }
 
     void MakeLane(int carCount, float speed, float stayTime) {

@@ -14,7 +14,9 @@ bool IsStartupPref(const ScriptAction& a) {
     return a.kind == ScriptActionKind::Pref && a.time && *a.time == 0.0;
 }
 
-Json VecJson(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+Json VecJson(const Vec3& v) {
+    return Json::array({v.x, v.y, v.z});
+}
 
 }  // namespace
 
@@ -24,7 +26,8 @@ Json DumpObject(const Object& object) {
         if (c->IsDestroyed()) continue;
         std::string name = c->Type().name;
         // A second component of the same type on one object gets a numbered name.
-        for (int n = 2; components.contains(name); ++n) name = c->Type().name + "#" + std::to_string(n);
+        for (int n = 2; components.contains(name); ++n)
+            name = c->Type().name + "#" + std::to_string(n);
         components[name] = ComponentFieldsJson(*c);
     }
     return Json{{"object", object.Path()},
@@ -43,9 +46,8 @@ HeadlessBackend::HeadlessBackend(double frameTime, long frameCount,
     auto startOf = [this](const ScriptAction& a) {
         return a.frame ? static_cast<double>(*a.frame - 1) * frameTime_ : *a.time;
     };
-    std::stable_sort(script_.begin(), script_.end(), [&](const auto& a, const auto& b) {
-        return startOf(a) < startOf(b);
-    });
+    std::stable_sort(script_.begin(), script_.end(),
+                     [&](const auto& a, const auto& b) { return startOf(a) < startOf(b); });
 }
 
 void HeadlessBackend::ApplyStartupPrefs(World& world) {
@@ -86,7 +88,7 @@ void HeadlessBackend::Run(World& world, const ScriptAction& a) {
     // with the line as its fatal error.
     auto lineError = [&](const std::string& what) {
         const std::string line = "input line " + std::to_string(a.line) + ": " + what;
-        world.LogError(line);
+        world.Services().LogError(line);
         world.SetFatalError(line);
         quit_ = true;
     };
@@ -121,18 +123,18 @@ void HeadlessBackend::Run(World& world, const ScriptAction& a) {
             break;
         }
         case ScriptActionKind::Pref:
-            if (!world.HasStore()) return lineError("no store to write");
+            if (!world.Services().HasStore()) return lineError("no store to write");
             if (a.prefIsInt) {
-                world.Store().SetInt(a.key, a.prefInt);
+                world.Services().Store().SetInt(a.key, a.prefInt);
             } else {
-                world.Store().SetString(a.key, a.prefText);
+                world.Services().Store().SetString(a.key, a.prefText);
             }
             break;
         case ScriptActionKind::Dump: {
             Object* o = world.Find(a.path);
             if (!o) return lineError("no object " + a.path);
             Json d = DumpObject(*o);
-            world.Emit("dump", std::move(d));
+            world.Services().Emit("dump", std::move(d));
             break;
         }
         case ScriptActionKind::Quit:

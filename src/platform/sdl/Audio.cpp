@@ -131,7 +131,7 @@ std::shared_ptr<const Clip> SoundPlayer::GetClip(const std::string& name) {
 }
 
 void SoundPlayer::Sync(World& world, bool muted) {
-    mixer_.SetMasterVolume(world.MasterVolume());
+    mixer_.SetMasterVolume(world.Services().MasterVolume());
     mixer_.SetMuted(muted);
     for (auto& [key, s] : sources_) s.seen = false;
 

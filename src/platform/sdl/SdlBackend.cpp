@@ -141,7 +141,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
         b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | flags);
         // An OpenGL that is itself drawn by the processor is slower than the software
         // renderer and holds far more memory: on such a machine "auto" draws in software.
-        if (b->sdlRenderer_ && options.renderer == "auto" && IsProcessorDrawnOpenGl(b->sdlRenderer_)) {
+        if (b->sdlRenderer_ && options.renderer == "auto" &&
+            IsProcessorDrawnOpenGl(b->sdlRenderer_)) {
             SDL_DestroyRenderer(b->sdlRenderer_);
             b->sdlRenderer_ = nullptr;
         }
@@ -319,7 +320,7 @@ void SdlBackend::ScreenshotAtEnd(World& world) {
     if (!options_.screenshot || screenshotTaken_ || options_.frames > 0 || !presentedOnce_) return;
     renderer_->Draw(world, OutputBox(), 0);
     screenshotTaken_ = true;
-    if (!SaveScreenshot()) world.LogError(screenshotError_);
+    if (!SaveScreenshot()) world.Services().LogError(screenshotError_);
 }
 
 bool SdlBackend::NextFrame(World& world, double& realDeltaTime, PointerSample& pointer) {
@@ -365,8 +366,9 @@ bool SdlBackend::NextFrame(World& world, double& realDeltaTime, PointerSample& p
 }
 
 void SdlBackend::Present(World& world) {
-    if (!presentedOnce_ && !audioError_.empty()) world.LogInfo("no sound: " + audioError_);
-    if (!presentedOnce_ && !text_->Error().empty()) world.LogError(text_->Error());
+    if (!presentedOnce_ && !audioError_.empty())
+        world.Services().LogInfo("no sound: " + audioError_);
+    if (!presentedOnce_ && !text_->Error().empty()) world.Services().LogError(text_->Error());
 
     if (world.CurrentScene() != drawnScene_) {
         // A new scene: what the old one left in flight goes with it.
@@ -380,7 +382,7 @@ void SdlBackend::Present(World& world) {
     bool controlPressed = world.Pointer().held && world.PressedControl() != nullptr;
     if (audio_) {
         if (controlPressed && !wasControlPressed_) audio_->PlayOnce("click", kClickVolume);
-        bool muted = world.HasStore() && world.Store().GetInt(kMutedKey) != 0;
+        bool muted = world.Services().HasStore() && world.Services().Store().GetInt(kMutedKey) != 0;
         audio_->Sync(world, muted);
     }
     wasControlPressed_ = controlPressed;
@@ -388,7 +390,7 @@ void SdlBackend::Present(World& world) {
     if (options_.screenshot && !screenshotTaken_ && options_.frames > 0 &&
         framesRun_ >= options_.frames) {
         screenshotTaken_ = true;
-        if (!SaveScreenshot()) world.LogError(screenshotError_);
+        if (!SaveScreenshot()) world.Services().LogError(screenshotError_);
     }
     SDL_RenderPresent(sdlRenderer_);
 
@@ -398,18 +400,18 @@ void SdlBackend::Present(World& world) {
         auto since = std::chrono::steady_clock::now() - options_.started;
         auto epoch = std::chrono::system_clock::now().time_since_epoch();
         Letterbox window = WindowBox();
-        world.Emit("window",
-                   {{"renderer", RendererName()},
-                    {"vsync", vsync_},
-                    {"sound", audio_ != nullptr},
-                    {"view", Json::array({options_.width, options_.height})},
-                    {"box", Json::array({window.x, window.y, window.width, window.height})},
-                    {"startup_ms", std::chrono::duration<double, std::milli>(since).count()},
-                    {"epoch_ms", std::chrono::duration<double, std::milli>(epoch).count()}});
+        world.Services().Emit(
+            "window", {{"renderer", RendererName()},
+                       {"vsync", vsync_},
+                       {"sound", audio_ != nullptr},
+                       {"view", Json::array({options_.width, options_.height})},
+                       {"box", Json::array({window.x, window.y, window.width, window.height})},
+                       {"startup_ms", std::chrono::duration<double, std::milli>(since).count()},
+                       {"epoch_ms", std::chrono::duration<double, std::milli>(epoch).count()}});
     }
     if (options_.frameTimes) {
-        world.Emit("frame", {{"work_ms", Seconds(done - frameBegan_) * 1000.0},
-                             {"triangles", renderer_->TriangleCount()}});
+        world.Services().Emit("frame", {{"work_ms", Seconds(done - frameBegan_) * 1000.0},
+                                        {"triangles", renderer_->TriangleCount()}});
     }
 }
 

@@ -212,7 +212,7 @@ TEST_F(SoundPlayerTest, MasterVolumeSourceVolumeAndMuteAllCount) {
                  {0.5f, 0.5f, false, 0.25f},
                  {1, 1, true, 0}};
     for (const auto& c : cases) {
-        world_->SetMasterVolume(c.master);
+        world_->Services().SetMasterVolume(c.master);
         hum->Volume = c.volume;
         player_.Sync(*world_, c.muted);
         Level();  // the glide
@@ -284,7 +284,7 @@ protected:
 };
 
 TEST_F(MuteToggleTest, TogglingFlipsTheStoredKeyAndThePicture) {
-    world_->SetStore(prefs_.get());
+    world_->Services().prefs = prefs_.get();
     MuteToggle* toggle = Control();
     EXPECT_FALSE(toggle->IsMuted());
     toggle->Toggle();
@@ -302,7 +302,7 @@ TEST_F(MuteToggleTest, TogglingFlipsTheStoredKeyAndThePicture) {
 
 TEST_F(MuteToggleTest, ItShowsWhatTheStoreRemembers) {
     prefs_->SetInt(kMutedKey, 1);
-    world_->SetStore(prefs_.get());
+    world_->Services().prefs = prefs_.get();
     Control();
     EXPECT_EQ(image_->Sprite, "sound-off");
 }

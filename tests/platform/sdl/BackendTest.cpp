@@ -47,7 +47,7 @@ protected:
             GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
         }
         world_ = std::make_unique<World>(types_);
-        world_->SetTrace(&sink_);
+        world_->Services().trace = &sink_;
     }
     void TearDown() override {
         backend_.reset();

@@ -1,0 +1,54 @@
+#pragma once
+
+// The services a world hands out to its components and to the platform: the preferences
+// store, the shared random generator, the trace that log lines and other observable events
+// go to, facts about the device and the master volume. The platform plugs in what it provides
+// before the first frame; the world owns none of what the pointers point at.
+//
+// Engine interfaces that the platform implements (ad networks, a downloader, a store opener)
+// belong here as well, each a pointer to its abstract class, null where the platform has none.
+
+#include <string>
+#include <string_view>
+
+#include "engine/Json.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+
+namespace taxi {
+
+class Prefs;
+
+// Facts about the device that the game may ask for.
+struct PlatformInfo {
+    bool networkReachable = true;
+    std::string packageId = "app.onetouch.taxi";
+};
+
+struct Services {
+    // The preferences store; null when the world has none.
+    Prefs* prefs = nullptr;
+    // Receives log lines and every other event a person or a test could observe; null
+    // drops them.
+    EventSink* trace = nullptr;
+    Random random;
+    PlatformInfo platform;
+
+    bool HasStore() const { return prefs != nullptr; }
+    // The preferences store; throws std::logic_error when there is none.
+    Prefs& Store() const;
+
+    void Emit(std::string_view event, Json fields) const;
+    void LogInfo(std::string_view line) const;
+    void LogError(std::string_view line) const;
+
+    // From 0 (silent) to 1; the mixer scales every sound by it.
+    float MasterVolume() const { return masterVolume_; }
+    // Clamps to [0, 1] and reports the new value as a "volume" event.
+    void SetMasterVolume(float volume);
+
+private:
+    float masterVolume_ = 1;
+};
+
+}  // namespace taxi

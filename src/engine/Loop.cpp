@@ -10,7 +10,21 @@
 //   6. delayed destroys, then a pending scene load;
 //   7. drawing, which the backend does once Frame() has returned.
 // Scene order is depth first, an object's children after it, components in their order;
-// every hook runs in it. Game code reads frame time from the world and never a clock.
+// every hook runs in it. Game code reads frame time from the world and never a clock. The
+// routines, timed callbacks and delayed destroys that steps 1, 5 and 6 run are kept by the
+// world's scheduler (Scheduler.h).
+//
+// Two decisions the game relies on:
+//   - Each fixed step lasts the fixed step times the time scale of game time. The
+//     accumulator fills with capped real time, so the time scale changes how much game time
+//     a step covers, not how many steps run: at half speed a 0.02 s step moves the world on
+//     by 0.01 s. Inside a step (its physics-step hooks, the physics world, the contact-begin
+//     hooks and the routines resumed after it or begun in it) frame time reads that length;
+//     everywhere else it reads the frame's, capped real time times the time scale.
+//   - Hiding an object, or any object above it, ends the routines of its components and of
+//     the components below it, for good: showing it again does not bring them back. Their
+//     timed callbacks are kept and run at their time, hidden or not, and so do delayed
+//     destroys.
 
 #include "engine/FrameLimits.h"
 #include "engine/Physics.h"
@@ -18,7 +32,6 @@
 #include "engine/World.h"
 
 namespace taxi {
-
 
 void World::BeginFrame() {
     if (frameBegun_) return;

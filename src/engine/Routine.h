@@ -11,6 +11,16 @@
 // or some seconds of game time (Seconds). The world's scheduler owns started routines; a
 // routine ends when its component stops its routines, or when its object is hidden or
 // destroyed.
+//
+// Hiding an object, or any object above it, ends the routines of its components for good:
+// showing it again does not bring them back, and the component has to start them anew. Its
+// timed callbacks (Component::Invoke) are kept and run at their time, hidden or not. A
+// routine begun on an object that is already hidden runs its first step and then waits
+// until the object is shown.
+//
+// A fixed step lasts the fixed step times the time scale of game time, and a routine
+// resumed after one (or begun inside one) reads that as its frame time; Seconds counts game
+// time, so it stretches as the time scale drops and never ends while the time scale is 0.
 
 #include <coroutine>
 #include <exception>

@@ -89,6 +89,24 @@ TEST(SchedulerTest, HidingEndsRoutinesButKeepsTimedCallsAndDelayedDestroys) {
     }
 }
 
+// A routine begun on a hidden object is not ended by the hiding that came before it: after
+// its first step it waits, and goes on once the object is shown.
+TEST(SchedulerTest, ARoutineBegunWhileHiddenWaitsToBeShown) {
+    TestWorld w;
+    Recorder* r = w.AddRecorder("R");
+    w.Run(1, 0.1);
+    r->GetObject().SetActive(false);
+    Tally tally;
+    RoutineId id = r->StartRoutine(CountRuns(&tally, WaitKind::Frame, 3));
+    w.Run(5, 0.1);
+    EXPECT_EQ(tally.runs, 1);
+    EXPECT_TRUE(r->IsRoutineRunning(id));
+    r->GetObject().SetActive(true);
+    w.Run(3, 0.1);
+    EXPECT_EQ(tally.runs, 3);
+    EXPECT_TRUE(tally.finished);
+}
+
 // Whatever a world's routines wait for, their frames go with the world, also that of a
 // routine begun by a destroyed hook while the world tears its objects down.
 TEST(SchedulerTest, AWorldGoingAwayFreesItsWaitingRoutines) {

@@ -13,6 +13,17 @@ namespace {
 constexpr std::string_view kMainTexture = "_MainTex";
 }
 
+void PlayableMedia::Play() {
+    playing_ = true;
+    ++playCount_;
+    OnPlayed();
+}
+
+void PlayableMedia::Stop() {
+    playing_ = false;
+    OnStopped();
+}
+
 const TypeDescriptor& SoundSource::Descriptor() {
     static const TypeDescriptor d = DescriptorBuilder<SoundSource>("SoundSource")
                                         .Field("Clip", &SoundSource::Clip)
@@ -29,14 +40,11 @@ void SoundSource::OnLoaded() {
     if (PlayOnStart) Play();
 }
 
-void SoundSource::Play() {
-    playing_ = true;
-    ++playCount_;
+void SoundSource::OnPlayed() {
     GetWorld().Services().Emit("sound", {{"object", GetObject().Path()}, {"action", "play"}});
 }
 
-void SoundSource::Stop() {
-    playing_ = false;
+void SoundSource::OnStopped() {
     GetWorld().Services().Emit("sound", {{"object", GetObject().Path()}, {"action", "stop"}});
 }
 
@@ -57,15 +65,6 @@ const TypeDescriptor& ParticleEffect::Descriptor() {
 // Effects copied from a template start playing as soon as they exist.
 void ParticleEffect::OnLoaded() {
     if (PlayOnStart) Play();
-}
-
-void ParticleEffect::Play() {
-    playing_ = true;
-    ++playCount_;
-}
-
-void ParticleEffect::Stop() {
-    playing_ = false;
 }
 
 const TypeDescriptor& Trail::Descriptor() {

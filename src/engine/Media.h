@@ -15,9 +15,31 @@
 
 namespace taxi {
 
+// What sounds and particle effects share: playing and stopping when asked, and a count of
+// the plays. Play() starts from the beginning, also while already playing.
+class PlayableMedia : public Component {
+public:
+    void Play();
+    void Stop();
+    bool IsPlaying() const { return playing_; }
+    // Grows with every Play(), so a player can tell a restart from one still playing.
+    unsigned PlayCount() const { return playCount_; }
+
+protected:
+    // Run once Play() or Stop() has changed the state, for what a kind reports of it.
+    virtual void OnPlayed() {}
+    virtual void OnStopped() {}
+    // Ends playing without a Stop(): nothing is reported.
+    void EndQuietly() { playing_ = false; }
+
+private:
+    bool playing_ = false;
+    unsigned playCount_ = 0;
+};
+
 // A sound that plays from its start when asked, once or looping, at its own volume
 // (scaled by the world's master volume).
-class SoundSource : public Component {
+class SoundSource : public PlayableMedia {
     TAXI_COMPONENT(SoundSource)
 public:
     std::string Clip;
@@ -25,45 +47,29 @@ public:
     bool Loop = false;
     bool PlayOnStart = false;
 
-    void Play();
-    void Stop();
-    bool IsPlaying() const { return playing_; }
     // A non-looping sound that has reached its end, as its player saw it.
-    void Finished() { playing_ = false; }
-    // Grows with every Play(), so a player can tell a restart from a sound still playing.
-    unsigned PlayCount() const { return playCount_; }
+    void Finished() { EndQuietly(); }
 
 protected:
     void OnLoaded() override;
-
-private:
-    bool playing_ = false;
-    unsigned playCount_ = 0;
+    void OnPlayed() override;
+    void OnStopped() override;
 };
 
 // Particles: a stream while playing, or one burst. `Kind` names the look ("dust", "cash",
 // "hit", ...) that the backend draws.
-class ParticleEffect : public Component {
+class ParticleEffect : public PlayableMedia {
     TAXI_COMPONENT(ParticleEffect)
 public:
     std::string Kind;
     bool PlayOnStart = false;
-    float Rate = 20;      // particles per second while playing
-    int BurstCount = 0;   // particles at once when it begins to play
-    float Lifetime = 1;   // seconds a particle lives
+    float Rate = 20;     // particles per second while playing
+    int BurstCount = 0;  // particles at once when it begins to play
+    float Lifetime = 1;  // seconds a particle lives
     Color Tint{1, 1, 1, 1};
-
-    void Play();
-    void Stop();
-    bool IsPlaying() const { return playing_; }
-    unsigned PlayCount() const { return playCount_; }
 
 protected:
     void OnLoaded() override;
-
-private:
-    bool playing_ = false;
-    unsigned playCount_ = 0;
 };
 
 // A trail left behind the object while shown (skid marks).
@@ -87,10 +93,10 @@ public:
     std::string Sprite;
     Color Tint{1, 1, 1, 1};
     Vec2 Size{1, 1};
-    Vec2 Tiling{1, 1};     // texture repeats across the picture
-    Vec2 TextureOffset;    // offset of "_MainTex"
-    int Order = 0;         // pictures with a higher order are drawn over lower ones
-    bool Visible = true;   // a hidden picture is not drawn; its object stays active
+    Vec2 Tiling{1, 1};    // texture repeats across the picture
+    Vec2 TextureOffset;   // offset of "_MainTex"
+    int Order = 0;        // pictures with a higher order are drawn over lower ones
+    bool Visible = true;  // a hidden picture is not drawn; its object stays active
 
     void SetTextureOffset(std::string_view property, Vec2 offset);
     Vec2 GetTextureOffset(std::string_view property) const;

@@ -10,7 +10,7 @@ import os
 import re
 import sys
 
-GAME = ["traffic", "route", "gameflow", "passengers", "ads", "remote"]
+GAME = ["traffic", "route", "gameflow", "passengers", "remote", "ads"]
 
 # What each folder may include besides itself. The game folders are listed from the bottom
 # up: each may use the ones before it.

@@ -151,6 +151,24 @@ void BM_SimTenSecondsOfBundledContent(benchmark::State& state) {
 }
 BENCHMARK(BM_SimTenSecondsOfBundledContent)->Unit(benchmark::kMillisecond);
 
+// Making and destroying a whole scene of `n` roots, each with a child, a per-frame step and a
+// running routine: the time a scene load and the end of a game spend on objects. Twice the
+// objects should take about twice the time.
+void BM_MakeAndDestroyScene(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        World world(Types());
+        for (int i = 0; i < n; ++i) {
+            Object* root = world.CreateObject("Root");
+            world.CreateObject("Body", root)->AddComponent<Spinner>();
+            root->AddComponent<Ticker>()->Begin(1);
+        }
+        world.Frame(1.0 / 60.0, {});
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_MakeAndDestroyScene)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace taxi
 

@@ -33,6 +33,13 @@ void Scheduler::Forget(const Component& component) {
     std::erase_if(timedCalls_, [&](const TimedCall& c) { return c.owner == &component; });
 }
 
+void Scheduler::ForgetDestroyedComponents() {
+    for (auto& slot : routines_) {
+        if (slot.owner->IsDestroyed()) slot.dead = true;
+    }
+    std::erase_if(timedCalls_, [](const TimedCall& c) { return c.owner->IsDestroyed(); });
+}
+
 // ---------------------------------------------------------------- routines
 
 RoutineId Scheduler::StartRoutine(Component& owner, Routine routine) {

@@ -103,6 +103,9 @@ private:
     // What the world tells the scheduler.
     // A component was destroyed: its routines end and its calls go.
     void Forget(const Component& component);
+    // The same for every destroyed component at once, in one pass over the routines and the
+    // calls: what a whole scene going away needs.
+    void ForgetDestroyedComponents();
     // Objects went with a scene: their delayed destroys go too.
     void ForgetGoneObjects();
     // The world is going away, with every object already destroyed.

@@ -16,7 +16,13 @@ World::World(const TypeRegistry& types)
 
 World::~World() {
     services_.trace = nullptr;
-    while (!roots_.empty()) Destroy(roots_.back().get());
+    // Last made, first gone; a destroyed hook may make new roots, which go in turn.
+    while (!roots_.empty()) {
+        std::vector<Ref<Object>> doomed;
+        doomed.reserve(roots_.size());
+        for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) doomed.emplace_back(it->get());
+        DestroyRoots(doomed);
+    }
     scheduler_.Clear();
     graveyard_.clear();
 }
@@ -40,20 +46,39 @@ void World::RunDestroyedHooks(Object& object) {
     for (size_t i = 0; i < object.children_.size(); ++i) RunDestroyedHooks(*object.children_[i]);
 }
 
-void World::DestroyTree(Object& object) {
+void World::DestroyTree(Object& object, bool forgetWork) {
     object.destroyed_ = true;
     object.activeInHierarchy_ = false;
     for (auto& c : object.components_) {
         c->destroyed_ = true;
-        scheduler_.Forget(*c);
+        if (forgetWork) scheduler_.Forget(*c);
     }
     physics_->Forget(object);
-    for (auto& child : object.children_) DestroyTree(*child);
+    for (auto& child : object.children_) DestroyTree(*child, forgetWork);
     object.life_->alive = false;
 }
 
-void World::Destroy(Object* object) {
-    if (!object || object->destroyed_) return;
+void World::DestroyRoots(const std::vector<Ref<Object>>& doomed) {
+    for (const Ref<Object>& ref : doomed) {
+        Object* object = ref.Get();
+        if (!object || object->destroyed_) continue;
+        // A hook of an earlier root may have moved this one under a survivor.
+        if (object->parent_) {
+            Destroy(object);
+            continue;
+        }
+        TearDown(*object, false);
+    }
+    scheduler_.ForgetDestroyedComponents();
+    // Out of the hierarchy in one pass, in the order they stood.
+    for (auto& root : roots_) {
+        if (root->destroyed_) graveyard_.push_back(std::move(root));
+    }
+    std::erase(roots_, nullptr);
+    MarkStructureChanged();
+}
+
+void World::TearDown(Object& object, bool forgetWork) {
     // Flag the whole tree first so that a hook that destroys any part of it again does
     // nothing (and the hooks of the rest still run once each); the references stay valid
     // until the hooks have run, since tear-down code compares them.
@@ -61,9 +86,14 @@ void World::Destroy(Object* object) {
         o.destroyed_ = true;
         for (auto& child : o.children_) self(self, *child);
     };
-    flag(flag, *object);
-    RunDestroyedHooks(*object);
-    DestroyTree(*object);
+    flag(flag, object);
+    RunDestroyedHooks(object);
+    DestroyTree(object, forgetWork);
+}
+
+void World::Destroy(Object* object) {
+    if (!object || object->destroyed_) return;
+    TearDown(*object, true);
 
     auto& siblings = object->parent_ ? object->parent_->children_ : roots_;
     auto it = std::find_if(siblings.begin(), siblings.end(),
@@ -91,7 +121,7 @@ Object* World::Find(std::string_view path) const {
         std::string_view name = path.substr(start, end - start);
         found = nullptr;
         for (const auto& o : *level) {
-            if (o->name_ == name) {
+            if (o->name_ == name && !o->destroyed_) {
                 found = o.get();
                 break;
             }
@@ -235,10 +265,11 @@ void World::LoadScene(int index) {
 void World::DestroySceneObjects() {
     // In scene order, like every other hook; a destroyed hook may destroy other roots.
     std::vector<Ref<Object>> doomed;
+    doomed.reserve(roots_.size());
     for (const auto& root : roots_) {
         if (!root->persistent_) doomed.emplace_back(root.get());
     }
-    for (const Ref<Object>& o : doomed) Destroy(o.Get());
+    DestroyRoots(doomed);
     // Calls, routines and delayed destroys of surviving objects go on; everything else went
     // with its object.
     scheduler_.ForgetGoneObjects();

@@ -162,8 +162,16 @@ private:
     void RunDeferred();
 
     void ObjectBecameActive(Object& object);
-    void DestroyTree(Object& object);
+    // Marks a tree destroyed: its components, their physics bodies and, unless a caller
+    // forgets them all at once afterwards, their routines and calls.
+    void DestroyTree(Object& object, bool forgetWork = true);
     void RunDestroyedHooks(Object& object);
+    // Everything of destroying a tree but taking it out of the hierarchy.
+    void TearDown(Object& object, bool forgetWork);
+    // Destroys these roots in their order, as Destroy() would one by one, but takes them
+    // out of the hierarchy and forgets their work in one pass each: a whole scene goes in
+    // time linear in its size.
+    void DestroyRoots(const std::vector<Ref<Object>>& doomed);
     void MarkStructureChanged() { orderDirty_ = activeOrderDirty_ = true; }
     void MarkActivityChanged() { activeOrderDirty_ = true; }
     void CollectActiveOrder(Object& object);

@@ -158,6 +158,7 @@ TestWorld::~TestWorld() {
         }
         for (size_t i = 0; i < object.ChildCount(); ++i) self(self, *object.Child(i));
     };
+    if (!world) return;
     for (const auto& root : world->Roots()) clearActions(clearActions, *root);
     world.reset();
 }

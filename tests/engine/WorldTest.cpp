@@ -313,6 +313,44 @@ TEST_F(DestroyTest, HooksThatDestroyPartsOfTheSameTreeRunOnce) {
     }
 }
 
+// A whole world going away takes its roots last first, all at once: a hook that destroys a
+// root still to come runs that root's hooks once, a root already gone cannot be found, and a
+// root a hook makes on the way goes too.
+TEST(DestroyWorldTest, EveryRootGoesOnceWhateverTheHooksDo) {
+    std::vector<std::string> gone;
+    bool foundGoneRoot = true;
+    {
+        TestWorld w;
+        w.world->BeginBuilding();
+        Recorder* r1 = w.AddRecorder("R1");
+        Recorder* r2 = w.AddRecorder("R2");
+        w.AddRecorder("R3");
+        w.world->EndBuilding();
+        World* world = w.world.get();
+        for (Recorder* r : {r1, r2}) {
+            r->onDestroyed = [&gone](Recorder& self) { gone.push_back(self.Label); };
+        }
+        w.world->Find("R3")->GetComponent<Recorder>()->onDestroyed = [&gone](Recorder& self) {
+            gone.push_back(self.Label);
+        };
+        r2->onDestroyed = [&, world, r1](Recorder& self) {
+            gone.push_back(self.Label);
+            foundGoneRoot = world->Find("R3") != nullptr;
+            world->Destroy(&r1->GetObject());
+        };
+        r1->onDestroyed = [&, world](Recorder& self) {
+            gone.push_back(self.Label);
+            Recorder* late = world->CreateObject("Late")->AddComponent<Recorder>();
+            late->Label = "Late";
+            late->onDestroyed = [&gone](Recorder& l) { gone.push_back(l.Label); };
+        };
+        // The world goes before the test world drops the recorders' actions.
+        w.world.reset();
+    }
+    EXPECT_EQ(gone, (std::vector<std::string>{"R3", "R2", "R1", "Late"}));
+    EXPECT_FALSE(foundGoneRoot);
+}
+
 TEST(DestroyInactiveTest, NeverLoadedComponentsGetNoDestroyedHook) {
     TestWorld w;
     Object* hidden = w.world->CreateObject("Hidden");

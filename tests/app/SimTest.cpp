@@ -10,6 +10,7 @@
 #include "app/GameTypes.h"
 #include "engine/Descriptor.h"
 #include "engine/Json.h"
+#include "support/ScratchFolder.h"
 
 namespace taxi {
 namespace {
@@ -32,14 +33,7 @@ struct SimResult {
 
 class SimTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        RegisterGameTypes(types_);
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("sim-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void SetUp() override { RegisterGameTypes(types_); }
 
     SimResult Run(const std::string& script, std::vector<std::string> args = {},
                   const std::filesystem::path& content = kScenes) {
@@ -48,8 +42,7 @@ protected:
         std::string error;
         EXPECT_TRUE(ParseSimOptions(args, options, error)) << error;
         if (!script.empty()) {
-            std::ofstream(folder_ / "input.txt") << script;
-            options.input = (folder_ / "input.txt").string();
+            options.input = folder_.Write("input.txt", script).string();
         }
         std::ostringstream out, errors;
         SimResult r;
@@ -61,7 +54,7 @@ protected:
     }
 
     TypeRegistry types_;
-    std::filesystem::path folder_;
+    testing::ScratchFolder folder_;
 };
 
 TEST_F(SimTest, EveryEventCarriesFrameAndTimeAndTheRunEndsWithEnd) {
@@ -202,7 +195,7 @@ TEST_F(SimTest, BadInputStopsWithStatusTwoAndALineNamingIt) {
 TEST_F(SimTest, BadSceneFileStopsWithStatusTwoAndOneLine) {
     std::filesystem::copy_file(kScenes / "broken.json", folder_ / "scenes.json");
     std::filesystem::copy_file(kScenes / "bad.json", folder_ / "bad.json");
-    SimResult r = Run("", {"--frames", "5"}, folder_);
+    SimResult r = Run("", {"--frames", "5"}, folder_.Path());
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.errors.find("bad.json: /objects/0/components/0/FontSize: expected a number, got "
                             "\"big\""),
@@ -216,7 +209,7 @@ TEST_F(SimTest, BadSceneFileStopsWithStatusTwoAndOneLine) {
 TEST_F(SimTest, RouteWalkShowsInTheCarsDumps) {
     std::filesystem::copy_file(TAXI_TEST_DIR "/route/two_straights.json", folder_ / "route.json");
     std::ofstream(folder_ / "scenes.json") << "[\"route.json\"]";
-    SimResult r = Run("1 dump Car\n3 dump Car\n4 dump Car\n", {"--seconds", "5"}, folder_);
+    SimResult r = Run("1 dump Car\n3 dump Car\n4 dump Car\n", {"--seconds", "5"}, folder_.Path());
     ASSERT_EQ(r.status, 0) << r.errors;
     auto dumps = r.Named("dump");
     ASSERT_EQ(dumps.size(), 3u);

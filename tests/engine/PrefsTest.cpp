@@ -25,6 +25,8 @@
 #include <variant>
 #include <vector>
 
+#include "support/ScratchFolder.h"
+
 namespace taxi {
 namespace {
 
@@ -104,17 +106,6 @@ void MakeFilledStore(const fs::path& path) {
 
 class PrefsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "taxi-prefs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = dir_ / "prefs.db";
-    }
-
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
 
     std::unique_ptr<Prefs> OpenStore() { return OpenStoreAt(path_); }
 
@@ -122,8 +113,9 @@ protected:
         return Prefs::Open(path, [this](const std::string& line) { errors_.push_back(line); });
     }
 
-    fs::path dir_;
-    fs::path path_;
+    testing::ScratchFolder scratch_;
+    const fs::path dir_ = scratch_.Path();
+    const fs::path path_ = dir_ / "prefs.db";
     std::vector<std::string> errors_;
 };
 

@@ -121,25 +121,6 @@ const TypeDescriptor& Mover::Descriptor() {
     return d;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "taxi-engine-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder " + pattern);
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::filesystem::path TempDir::Write(const std::string& name, const std::string& text) const {
-    std::filesystem::path file = path_ / name;
-    std::ofstream out(file, std::ios::trunc);
-    out << text;
-    if (!out) throw std::runtime_error("cannot write " + file.string());
-    return file;
-}
-
 std::unique_ptr<TypeRegistry> MakeTestTypes() {
     auto types = std::make_unique<TypeRegistry>();
     RegisterEngineTypes(*types);

@@ -19,6 +19,7 @@
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/World.h"
+#include "support/ScratchFolder.h"
 
 namespace taxi::test {
 
@@ -108,19 +109,8 @@ public:
 };
 
 // A fresh folder under the system's temporary one, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-    // Writes `text` to a file of that name in the folder and returns its path.
-    std::filesystem::path Write(const std::string& name, const std::string& text) const;
-
-private:
-    std::filesystem::path path_;
-};
+// A folder of its own for one test (the shared scratch folder).
+using TempDir = testing::ScratchFolder;
 
 // A registry with the engine's types and the test components.
 std::unique_ptr<TypeRegistry> MakeTestTypes();

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "GameSceneFixture.h"
+#include "support/GameScene.h"
 #include "app/Sim.h"
+#include "support/ScratchFolder.h"
 
 namespace taxi {
 namespace {
@@ -84,22 +85,12 @@ struct Trace {
 
 class GameFlowSimTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("game-flow-sim-" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     Trace Run(const std::string& script, std::vector<std::string> args) {
         SimOptions options;
         options.content = testing::kGameScenes;
         std::string error;
         EXPECT_TRUE(ParseSimOptions(args, options, error)) << error;
-        std::ofstream(folder_ / "input.txt") << script;
-        options.input = (folder_ / "input.txt").string();
+        options.input = folder_.Write("input.txt", script).string();
         std::ostringstream out, errors;
         Trace t;
         t.status = RunSim(options, testing::AllGameTypes(), out, errors);
@@ -109,7 +100,7 @@ protected:
         return t;
     }
 
-    std::filesystem::path folder_;
+    testing::ScratchFolder folder_;
 };
 
 TEST_F(GameFlowSimTest, CrashGameOverReviveCrashAgainRestart) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "GameSceneFixture.h"
+#include "support/GameScene.h"
 #include "engine/Media.h"
 #include "engine/Random.h"
 #include "gameflow/Money.h"

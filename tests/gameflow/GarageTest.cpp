@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "GameSceneFixture.h"
+#include "support/GameScene.h"
 #include "engine/Media.h"
 #include "gameflow/GameManager.h"
 #include "gameflow/SavedKeys.h"

@@ -19,6 +19,7 @@
 #include "gameflow/GameflowTypes.h"
 #include "gameflow/Gesture.h"
 #include "gameflow/SceneSwitch.h"
+#include "support/ScratchFolder.h"
 
 namespace taxi {
 namespace {
@@ -50,26 +51,16 @@ protected:
         world_ = std::make_unique<World>(types_);
         world_->Services().trace = &sink_;
     }
-    ~SceneHelpersTest() override {
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    }
-
     // Writes the scene files to a fresh folder with a list naming them in order, and gives
     // the list to the world.
     void UseScenes(const std::vector<Json>& scenes) {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        folder_ = std::filesystem::temp_directory_path() / ("scene-helpers-" + name);
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
         Json list = Json::array();
         for (size_t i = 0; i < scenes.size(); ++i) {
             std::string file = "scene" + std::to_string(i) + ".json";
-            std::ofstream(folder_ / file) << scenes[i].dump(2);
+            folder_.Write(file, scenes[i].dump(2));
             list.push_back(file);
         }
-        std::ofstream(folder_ / "scenes.json") << list.dump();
+        folder_.Write("scenes.json", list.dump());
         auto sceneList = std::make_shared<SceneList>();
         std::string error;
         ASSERT_TRUE(SceneList::Load(folder_ / "scenes.json", *sceneList, error)) << error;
@@ -83,7 +74,7 @@ protected:
     TypeRegistry types_;
     RecordingSink sink_;
     std::unique_ptr<World> world_;
-    std::filesystem::path folder_;
+    testing::ScratchFolder folder_;
 };
 
 Json SplashScene(int time) {

@@ -30,6 +30,7 @@
 #include "route/PlayerController.h"
 #include "route/RouteTypes.h"
 #include "support/FrameRecorder.h"
+#include "support/ScratchFolder.h"
 
 namespace taxi::testing {
 
@@ -50,14 +51,6 @@ public:
     static constexpr double kFrame = 1.0 / 60.0;
 
     PassengerScene() : world(PassengerTestTypes()), recorder(world) {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
-        for (char& ch : name) {
-            if (ch == '/') ch = '-';
-        }
-        folder_ = std::filesystem::temp_directory_path() / ("passengers-" + name);
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
         store = Prefs::Open(folder_ / "prefs.db");
         world.Services().prefs = store.get();
         world.Services().trace = &recorder;
@@ -115,7 +108,6 @@ public:
     ~PassengerScene() {
         world.Services().prefs = nullptr;
         store.reset();
-        std::filesystem::remove_all(folder_);
     }
 
     Text* AddText(const char* name) { return world.CreateObject(name)->AddComponent<Text>(); }
@@ -195,7 +187,7 @@ public:
     Object* phase2 = nullptr;
 
 private:
-    std::filesystem::path folder_;
+    ScratchFolder folder_;
 };
 
 }  // namespace taxi::testing

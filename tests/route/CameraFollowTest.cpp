@@ -14,6 +14,7 @@
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "route/RouteTypes.h"
+#include "support/ScratchFolder.h"
 
 namespace taxi {
 namespace {
@@ -101,14 +102,12 @@ TEST(CameraFollowStandaloneTest, WithoutATargetTheCameraStaysAndOneLineSaysSo) {
 
 // A reload builds the scene again from its file, and the offsets come from its placements.
 TEST(CameraFollowStandaloneTest, OffsetsAreTakenAgainAfterAReload) {
-    const auto folder = std::filesystem::temp_directory_path() / "camera-follow-reload";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "scenes.json") << R"(["street.json"])";
-    std::ofstream(folder / "street.json") << R"({ "objects": [
+    testing::ScratchFolder folder;
+    folder.Write("scenes.json", R"(["street.json"])");
+    folder.Write("street.json", R"({ "objects": [
         { "name": "Car", "position": [4, 0, 4] },
         { "name": "Camera", "position": [4, 15, -6],
-          "components": [ { "type": "CameraFollow", "target": { "ref": "Car" } } ] } ] })";
+          "components": [ { "type": "CameraFollow", "target": { "ref": "Car" } } ] } ] })");
     auto scenes = std::make_shared<SceneList>();
     std::string error;
     ASSERT_TRUE(SceneList::Load(folder / "scenes.json", *scenes, error)) << error;
@@ -126,7 +125,6 @@ TEST(CameraFollowStandaloneTest, OffsetsAreTakenAgainAfterAReload) {
     world.Find("Car")->SetPosition({10, 0, 20});
     world.Frame(0.02, {});
     EXPECT_EQ(world.Find("Camera")->Position(), (Vec3{10, 15, 10}));
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

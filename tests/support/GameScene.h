@@ -1,7 +1,7 @@
 #pragma once
 
 // The test game scene (tests/gameflow/scenes/game.json, scene 1 of its list) loaded into a
-// world with a store of its own. Loading runs the loaded hooks; the start-up runs in the
+// world with a store of its own, in a scratch folder. Loading runs the loaded hooks; the start-up runs in the
 // first frame, so a test may change the store or the scene in between.
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "engine/World.h"
 #include "gameflow/GameManager.h"
 #include "support/FrameRecorder.h"
+#include "support/ScratchFolder.h"
 
 namespace taxi::testing {
 
@@ -40,14 +41,6 @@ public:
     static constexpr double kFrame = 1.0 / 60.0;
 
     GameScene() : world(AllGameTypes()), log(world) {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "-" + test->name();
-        for (char& ch : name) {
-            if (ch == '/') ch = '-';
-        }
-        folder_ = std::filesystem::temp_directory_path() / ("game-scene-" + name);
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
         store = Prefs::Open(folder_ / "prefs.db");
         world.Services().prefs = store.get();
         world.Services().trace = &log;
@@ -60,7 +53,6 @@ public:
         world.Services().trace = nullptr;
         world.Services().prefs = nullptr;
         store.reset();
-        std::filesystem::remove_all(folder_);
     }
 
     // Loads the game scene; its start-up runs in the next frame.
@@ -97,12 +89,13 @@ public:
     // A tap on a control of the scene, as the player's release over it would fire it.
     void Click(std::string_view path) { At(path)->GetComponent<Button>()->Click(); }
 
+private:
+    ScratchFolder folder_;
+
+public:
     World world;
     FrameRecorder log;
     std::unique_ptr<Prefs> store;
-
-private:
-    std::filesystem::path folder_;
 };
 
 }  // namespace taxi::testing

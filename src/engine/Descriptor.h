@@ -5,8 +5,11 @@
 // and the trace's dumps all go through that description.
 
 #include <concepts>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -14,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/ErrorText.h"
 #include "engine/Json.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -45,11 +49,33 @@ public:
     virtual ~RefReader() = default;
     // Returns null for an empty reference.
     virtual Object* Read(const Json& value) = 0;
+    // A reference to a component of `type`: the object holding it, or null. A reader that
+    // sees the component type written beside the reference checks it here.
+    virtual Object* ReadComponentHolder(const Json& value, const TypeDescriptor& type) {
+        (void)type;
+        return Read(value);
+    }
+    // True where the values come from an author (a scene file): numbers must then be finite
+    // and fit their fields, colours lie within 0 to 1, and fields keep to their declared
+    // minimum. A copy of a live component takes whatever the component holds.
+    virtual bool ChecksAuthoredValues() const { return false; }
 };
 
-// Describes a JSON value in an error message: `"fast"`, `a number`, `null`.
+// Describes a JSON value in an error message: `"fast"` (quoted as QuoteInput does), `7`,
+// `a list`, `null`.
 std::string DescribeJson(const Json& value);
 [[noreturn]] void ThrowExpected(const char* expected, const Json& got);
+// A number as error lines write it: 0, 1.5, 3.4e+38.
+std::string DescribeNumber(double value);
+
+// The integer in `j` when it lies within [-2^bits, 2^bits - 1]; throws FieldError otherwise.
+// 3.0 is as good as 3; 3.5 is not an integer.
+std::int64_t ReadSignedInteger(const Json& j, int bits);
+// The integer in `j` when it lies within [0, 2^bits - 1]; throws FieldError otherwise.
+std::uint64_t ReadUnsignedInteger(const Json& j, int bits);
+// The number in `j`. Beyond +-`largest` (or not finite) it is refused when `authored`, and
+// otherwise read as an infinity of its sign.
+double ReadNumber(const Json& j, double largest, bool authored);
 
 Component* FindComponentOfType(const Object& object, const TypeDescriptor& type);
 
@@ -72,20 +98,37 @@ struct FieldTraits<bool> {
     }
 };
 
-template <>
-struct FieldTraits<int> {
-    static std::string TypeName() { return "int"; }
-    static Json Write(const int& v, RefWriter&) { return v; }
-    static void Read(int& v, const Json& j, RefReader&);
+// Integers of any width, each read within the range of its own type: "int" for int, else
+// "int16", "uint32", "int64" and so on.
+template <class T>
+concept IntegerField = std::integral<T> && !std::same_as<T, bool>;
+
+template <IntegerField T>
+struct FieldTraits<T> {
+    static std::string TypeName() {
+        std::string name = std::is_signed_v<T> ? "int" : "uint";
+        if (!std::same_as<T, int>) name += std::to_string(8 * sizeof(T));
+        return name;
+    }
+    static Json Write(const T& v, RefWriter&) { return v; }
+    static void Read(T& v, const Json& j, RefReader&) {
+        if constexpr (std::is_signed_v<T>) {
+            v = static_cast<T>(ReadSignedInteger(j, std::numeric_limits<T>::digits));
+        } else {
+            v = static_cast<T>(ReadUnsignedInteger(j, std::numeric_limits<T>::digits));
+        }
+    }
 };
 
-template <>
-struct FieldTraits<float> {
-    static std::string TypeName() { return "float"; }
-    static Json Write(const float& v, RefWriter&) { return v; }
-    static void Read(float& v, const Json& j, RefReader&) {
-        if (!j.is_number()) ThrowExpected("a number", j);
-        v = j.get<float>();
+template <class T>
+concept FloatField = std::same_as<T, float> || std::same_as<T, double>;
+
+template <FloatField T>
+struct FieldTraits<T> {
+    static std::string TypeName() { return std::same_as<T, float> ? "float" : "double"; }
+    static Json Write(const T& v, RefWriter&) { return v; }
+    static void Read(T& v, const Json& j, RefReader& r) {
+        v = static_cast<T>(ReadNumber(j, std::numeric_limits<T>::max(), r.ChecksAuthoredValues()));
     }
 };
 
@@ -120,7 +163,7 @@ struct FieldTraits<Quat> {
     static void Read(Quat& v, const Json& j, RefReader&);
 };
 
-// Colours are [r, g, b] or [r, g, b, a], each 0 to 1.
+// Colours are [r, g, b] or [r, g, b, a], each 0 to 1 (a scene file saying otherwise is refused).
 template <>
 struct FieldTraits<Color> {
     static std::string TypeName() { return "color"; }
@@ -177,7 +220,9 @@ struct RecordField {
 // A value record (copied whole on assignment) written as a JSON object of its fields.
 // The record type lists its fields with `static constexpr auto kFields = std::tuple{...}`.
 template <class R>
-concept Record = requires { R::kFields; };
+concept Record = requires {
+    R::kFields;
+};
 
 template <Record R>
 struct FieldTraits<R> {
@@ -203,7 +248,7 @@ struct FieldTraits<R> {
             bool known = false;
             std::apply([&](const auto&... f) { ((known = known || key == f.name), ...); },
                        R::kFields);
-            if (!known) throw FieldError{"/" + key, "unknown field"};
+            if (!known) throw FieldError{"/" + PointerStep(key), "unknown field"};
         }
         v = result;
     }
@@ -215,7 +260,7 @@ private:
         if (it == j.end()) return;
         try {
             FieldTraits<std::remove_cvref_t<decltype(result.*(f.member))>>::Read(result.*(f.member),
-                                                                               *it, r);
+                                                                                 *it, r);
         } catch (FieldError& e) {
             e.path = std::string("/") + f.name + e.path;
             throw;
@@ -226,7 +271,9 @@ private:
 // Enumerations are written as their names; the enum lists them with
 // `constexpr std::array<const char*, N> EnumNames(E)` found by argument-dependent lookup.
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires(E e) { EnumNames(e); };
+concept NamedEnum = std::is_enum_v<E> && requires(E e) {
+    EnumNames(e);
+};
 
 template <NamedEnum E>
 struct FieldTraits<E> {
@@ -260,6 +307,9 @@ struct FieldInfo {
     bool shown = true;
     bool hasRange = false;
     float rangeMin = 0, rangeMax = 0;
+    // A number field a scene file may not set below `minimum`.
+    bool hasMinimum = false;
+    float minimum = 0;
     std::string help;
     Json defaultValue;
     std::function<Json(const Component&, RefWriter&)> write;
@@ -283,16 +333,24 @@ struct TypeDescriptor {
     const OpInfo* FindOp(std::string_view opName) const;
 };
 
-// Options of a field as the scene author sees it.
+// Options of a field as the scene author sees it. A range is the editor's (a file may go
+// past it); a minimum holds for scene files too.
 struct FieldOptions {
     bool hidden = false;
     bool hasRange = false;
     float rangeMin = 0, rangeMax = 0;
     const char* help = "";
+    bool hasMinimum = false;
+    float minimum = 0;
 };
-inline FieldOptions Hidden() { return {.hidden = true}; }
+inline FieldOptions Hidden() {
+    return {.hidden = true};
+}
 inline FieldOptions Range(float lo, float hi) {
     return {.hasRange = true, .rangeMin = lo, .rangeMax = hi};
+}
+inline FieldOptions AtLeast(float lowest) {
+    return {.hasMinimum = true, .minimum = lowest};
 }
 
 // Writes references as null: used for field defaults, which never point anywhere.
@@ -319,27 +377,44 @@ public:
         f.rangeMin = opts.rangeMin;
         f.rangeMax = opts.rangeMax;
         f.help = opts.help;
+        f.hasMinimum = opts.hasMinimum;
+        f.minimum = opts.minimum;
         f.write = [member](const Component& c, RefWriter& w) {
             return FieldTraits<T>::Write(static_cast<const C&>(c).*member, w);
         };
         f.read = [member](Component& c, const Json& j, RefReader& r) {
             FieldTraits<T>::Read(static_cast<C&>(c).*member, j, r);
         };
+        if (opts.hasMinimum) {
+            if constexpr (std::is_arithmetic_v<T>) {
+                f.read = [member, minimum = opts.minimum](Component& c, const Json& j,
+                                                          RefReader& r) {
+                    T value{};
+                    FieldTraits<T>::Read(value, j, r);
+                    if (r.ChecksAuthoredValues() && value < minimum) {
+                        throw FieldError{"", "expected a number of at least " +
+                                                 DescribeNumber(minimum) + ", got " +
+                                                 DescribeJson(j)};
+                    }
+                    static_cast<C&>(c).*member = value;
+                };
+            } else {
+                throw std::logic_error(d_.name + "." + f.name + ": a minimum needs a number field");
+            }
+        }
         d_.fields.push_back(std::move(f));
         return *this;
     }
 
     DescriptorBuilder& Op(std::string name, void (C::*fn)()) {
-        d_.ops.push_back({std::move(name), false, [fn](Component& c, int) {
-                              (static_cast<C&>(c).*fn)();
-                          }});
+        d_.ops.push_back(
+            {std::move(name), false, [fn](Component& c, int) { (static_cast<C&>(c).*fn)(); }});
         return *this;
     }
 
     DescriptorBuilder& Op(std::string name, void (C::*fn)(int)) {
-        d_.ops.push_back({std::move(name), true, [fn](Component& c, int arg) {
-                              (static_cast<C&>(c).*fn)(arg);
-                          }});
+        d_.ops.push_back({std::move(name), true,
+                          [fn](Component& c, int arg) { (static_cast<C&>(c).*fn)(arg); }});
         return *this;
     }
 
@@ -369,24 +444,27 @@ private:
 };
 
 // Declares the descriptor of a component class; define Descriptor() in the .cpp.
-#define TAXI_COMPONENT(Class)                                                      \
-public:                                                                            \
-    static const ::taxi::TypeDescriptor& Descriptor();                             \
-    const ::taxi::TypeDescriptor& Type() const override { return Descriptor(); }   \
-                                                                                   \
+#define TAXI_COMPONENT(Class)                             \
+public:                                                   \
+    static const ::taxi::TypeDescriptor& Descriptor();    \
+    const ::taxi::TypeDescriptor& Type() const override { \
+        return Descriptor();                              \
+    }                                                     \
+                                                          \
 private:
 
 template <class T>
-Json FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::Write(
-    const Ref<T>& v, RefWriter& w) {
+Json FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::Write(const Ref<T>& v,
+                                                                                   RefWriter& w) {
     T* c = v.Get();
     return w.Write(c ? &c->GetObject() : nullptr, &T::Descriptor());
 }
 
 template <class T>
-void FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::Read(
-    Ref<T>& v, const Json& j, RefReader& r) {
-    Object* target = r.Read(j);
+void FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::Read(Ref<T>& v,
+                                                                                  const Json& j,
+                                                                                  RefReader& r) {
+    Object* target = r.ReadComponentHolder(j, T::Descriptor());
     if (!target) {
         v = Ref<T>();
         return;

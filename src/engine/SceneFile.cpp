@@ -1,9 +1,12 @@
 #include "engine/SceneFile.h"
 
+#include <algorithm>
 #include <fstream>
-#include <sstream>
-#include <unordered_map>
+#include <iterator>
+#include <optional>
 
+#include "engine/ErrorText.h"
+#include "engine/JsonFile.h"
 #include "engine/Object.h"
 #include "engine/SafeWrite.h"
 #include "engine/World.h"
@@ -12,70 +15,108 @@ namespace taxi {
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// A value of the file that does not fit. `where` is its JSON path below the object being
+// built (already escaped), "" for the object itself.
 struct LoadError {
-    std::string path;
+    std::string where;
     std::string message;
 };
 
-std::string EscapePointer(std::string_view key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
-    }
-    return out;
-}
-
-// Resolves { "ref": "a/b/c" } against the objects of the scene being loaded.
+// Resolves { "ref": "a/b/c" } against the objects of the scene being loaded. It reads what
+// an author wrote, so values are held to the authoring ranges too.
 class ScenePathReader : public RefReader {
 public:
-    explicit ScenePathReader(const std::vector<Object*>& roots) : roots_(roots) {}
+    ScenePathReader(const std::vector<Object*>& roots, const TypeRegistry& types)
+        : roots_(roots), types_(types) {}
 
-    Object* Read(const Json& value) override {
+    Object* Read(const Json& value) override { return Resolve(value, nullptr); }
+    Object* ReadComponentHolder(const Json& value, const TypeDescriptor& type) override {
+        return Resolve(value, &type);
+    }
+    bool ChecksAuthoredValues() const override { return true; }
+
+private:
+    // `fieldType` is the component type the field holds, null for a reference to an object.
+    Object* Resolve(const Json& value, const TypeDescriptor* fieldType) {
         if (value.is_null()) return nullptr;
         if (!value.is_object() || !value.contains("ref") || !value["ref"].is_string()) {
             ThrowExpected("a reference { \"ref\": \"path\" } or null", value);
         }
         for (const auto& [key, v] : value.items()) {
-            if (key != "ref" && key != "component") throw FieldError{"/" + key, "unknown key in a reference"};
+            if (key != "ref" && key != "component") {
+                throw FieldError{"/" + PointerStep(key), "unknown key in a reference"};
+            }
         }
-        std::string path = value["ref"].get<std::string>();
+        if (value.contains("component")) CheckComponentType(value["component"], fieldType);
+        const std::string& path = value["ref"].get_ref<const std::string&>();
         std::vector<Object*> level(roots_.begin(), roots_.end());
         Object* found = nullptr;
-        std::string soFar;
         size_t start = 0;
         while (start <= path.size()) {
             size_t end = path.find('/', start);
             if (end == std::string::npos) end = path.size();
-            std::string name = path.substr(start, end - start);
+            std::string_view name(path.data() + start, end - start);
+            // Where the search stands, for the messages.
+            auto under = [&] {
+                return start == 0
+                           ? std::string(" at the scene root")
+                           : " under " + QuoteInput(std::string_view(path).substr(0, start - 1));
+            };
             Object* match = nullptr;
             for (Object* o : level) {
                 if (o->Name() != name) continue;
                 if (match) {
-                    throw FieldError{"/ref", "ambiguous reference \"" + path + "\": more than one object named \"" +
-                                                 name + "\"" + (soFar.empty() ? " at the scene root" : " under " + soFar)};
+                    throw FieldError{"/ref", "ambiguous reference " + QuoteInput(path) +
+                                                 ": more than one object named " +
+                                                 QuoteInput(name) + under()};
                 }
                 match = o;
             }
             if (!match) {
-                throw FieldError{"/ref", "dangling reference \"" + path + "\": no object named \"" + name + "\"" +
-                                             (soFar.empty() ? " at the scene root" : " under " + soFar)};
+                throw FieldError{"/ref", "dangling reference " + QuoteInput(path) +
+                                             ": no object named " + QuoteInput(name) + under()};
             }
             found = match;
-            soFar += (soFar.empty() ? "" : "/") + name;
             level.clear();
             for (size_t i = 0; i < found->ChildCount(); ++i) level.push_back(found->Child(i));
             start = end + 1;
         }
-        if (value.contains("component")) {
-            if (!value["component"].is_string()) throw FieldError{"/component", "expected a component type name"};
-        }
         return found;
     }
 
-private:
+    // The "component" written beside a reference must name the type the field holds.
+    void CheckComponentType(const Json& named, const TypeDescriptor* fieldType) const {
+        if (!named.is_string()) {
+            throw FieldError{"/component",
+                             "expected a component type name, got " + DescribeJson(named)};
+        }
+        const std::string& typeName = named.get_ref<const std::string&>();
+        if (!types_.Find(typeName)) {
+            throw FieldError{"/component", "unknown component type " + QuoteInput(typeName)};
+        }
+        if (!fieldType) {
+            throw FieldError{"/component",
+                             "expected no component type (the field holds an object), got " +
+                                 QuoteInput(typeName)};
+        }
+        if (typeName != fieldType->name) {
+            throw FieldError{"/component", "expected " + QuoteInput(fieldType->name) +
+                                               ", the type the field holds, got " +
+                                               QuoteInput(typeName)};
+        }
+    }
+
     const std::vector<Object*>& roots_;
+    const TypeRegistry& types_;
+};
+
+// Reads positions and the like: values an author wrote, with no references in them.
+class AuthoredValueReader : public RefReader {
+public:
+    Object* Read(const Json&) override { return nullptr; }
+    bool ChecksAuthoredValues() const override { return true; }
 };
 
 class FileRefWriter : public RefWriter {
@@ -96,46 +137,114 @@ public:
     }
 };
 
+// Where an object of the file sits: its index under "objects" (a root, parent -1) or under
+// its parent's "children". The places form a chain up to the root, from which a JSON path is
+// written only when an error names one; nothing is copied per level while building.
+struct ObjectPlace {
+    int parent;
+    size_t index;
+};
+
 struct PendingComponent {
     Component* component;
     const Json* json;
-    std::string path;
+    int place;     // of its object
+    size_t index;  // in the object's "components"
 };
 
 class SceneBuilder {
 public:
-    SceneBuilder(World& world) : world_(world) {}
+    explicit SceneBuilder(World& world) : world_(world) {}
 
-    void BuildObject(const Json& j, const std::string& path, Object* parent) {
-        if (!j.is_object()) throw LoadError{path, "expected an object, got " + DescribeJson(j)};
+    void BuildRoot(const Json& j, size_t index) { BuildObject(j, AddPlace(-1, index), nullptr, 1); }
+
+    void FillFields() {
+        ScenePathReader reader(roots_, world_.Types());
+        for (const PendingComponent& p : pending_) {
+            current_ = p.place;
+            const TypeDescriptor& type = p.component->Type();
+            const std::string cpath = "/components/" + std::to_string(p.index);
+            for (const auto& [key, value] : p.json->items()) {
+                if (key == "type") continue;
+                const FieldInfo* field = type.FindField(key);
+                if (!field) {
+                    throw LoadError{cpath + "/" + PointerStep(key),
+                                    "unknown field of " + type.name};
+                }
+                try {
+                    field->read(*p.component, value, reader);
+                } catch (const FieldError& e) {
+                    throw LoadError{cpath + "/" + PointerStep(key) + e.path, e.message};
+                }
+            }
+        }
+    }
+
+    void Discard() {
+        for (Object* o : roots_) world_.Destroy(o);
+        roots_.clear();
+    }
+
+    // The JSON path of `where` below the object the build stopped at.
+    std::string PathOf(const std::string& where) const {
+        std::vector<std::string> steps;
+        for (int p = current_; p >= 0; p = places_[static_cast<size_t>(p)].parent) {
+            const ObjectPlace& place = places_[static_cast<size_t>(p)];
+            steps.push_back(std::to_string(place.index));
+            steps.push_back(place.parent < 0 ? "objects" : "children");
+        }
+        if (steps.empty()) return where.empty() ? "/" : where;
+        std::reverse(steps.begin(), steps.end());
+        return JoinPointer(steps) + where;
+    }
+
+private:
+    int AddPlace(int parent, size_t index) {
+        places_.push_back({parent, index});
+        return static_cast<int>(places_.size() - 1);
+    }
+
+    // `depth` is the level of this object, 1 for a root. The nesting is checked before going
+    // down a level, so a file cannot take the stack.
+    void BuildObject(const Json& j, int place, Object* parent, int depth) {
+        current_ = place;
+        if (!j.is_object()) throw LoadError{"", "expected an object, got " + DescribeJson(j)};
         for (const auto& [key, v] : j.items()) {
-            static const char* known[] = {"name", "tag", "active", "position", "rotation", "scale", "components", "children"};
+            static const char* known[] = {"name",     "tag",   "active",     "position",
+                                          "rotation", "scale", "components", "children"};
             bool ok = false;
             for (const char* k : known) ok = ok || key == k;
-            if (!ok) throw LoadError{path + "/" + EscapePointer(key), "unknown key"};
+            if (!ok) throw LoadError{"/" + PointerStep(key), "unknown key"};
         }
         std::string name = "Object";
         if (j.contains("name")) {
-            if (!j["name"].is_string()) throw LoadError{path + "/name", "expected a text, got " + DescribeJson(j["name"])};
+            if (!j["name"].is_string()) {
+                throw LoadError{"/name", "expected a text, got " + DescribeJson(j["name"])};
+            }
             name = j["name"].get<std::string>();
         }
         Object* o = world_.CreateObject(name, parent);
         if (!parent) roots_.push_back(o);
         if (j.contains("tag")) {
-            if (!j["tag"].is_string()) throw LoadError{path + "/tag", "expected a text, got " + DescribeJson(j["tag"])};
+            if (!j["tag"].is_string()) {
+                throw LoadError{"/tag", "expected a text, got " + DescribeJson(j["tag"])};
+            }
             o->SetTag(j["tag"].get<std::string>());
         }
         if (j.contains("active")) {
-            if (!j["active"].is_boolean()) throw LoadError{path + "/active", "expected true or false, got " + DescribeJson(j["active"])};
+            if (!j["active"].is_boolean()) {
+                throw LoadError{"/active",
+                                "expected true or false, got " + DescribeJson(j["active"])};
+            }
             o->SetActive(j["active"].get<bool>());
         }
-        NullReader nullReader;
+        AuthoredValueReader values;
         auto readVec = [&](const char* key, Vec3& out) {
             if (!j.contains(key)) return;
             try {
-                FieldTraits<Vec3>::Read(out, j[key], nullReader);
+                FieldTraits<Vec3>::Read(out, j[key], values);
             } catch (const FieldError& e) {
-                throw LoadError{path + "/" + key + e.path, e.message};
+                throw LoadError{std::string("/") + key + e.path, e.message};
             }
         };
         Vec3 position, rotation, scale{1, 1, 1};
@@ -148,62 +257,51 @@ public:
 
         if (j.contains("components")) {
             const Json& list = j["components"];
-            if (!list.is_array()) throw LoadError{path + "/components", "expected a list, got " + DescribeJson(list)};
+            if (!list.is_array()) {
+                throw LoadError{"/components", "expected a list, got " + DescribeJson(list)};
+            }
             for (size_t i = 0; i < list.size(); ++i) {
-                std::string cpath = path + "/components/" + std::to_string(i);
+                std::string cpath = "/components/" + std::to_string(i);
                 const Json& cj = list[i];
-                if (!cj.is_object()) throw LoadError{cpath, "expected an object, got " + DescribeJson(cj)};
+                if (!cj.is_object()) {
+                    throw LoadError{cpath, "expected an object, got " + DescribeJson(cj)};
+                }
                 if (!cj.contains("type") || !cj["type"].is_string()) {
                     throw LoadError{cpath + "/type", "expected a component type name"};
                 }
-                std::string typeName = cj["type"].get<std::string>();
+                const std::string& typeName = cj["type"].get_ref<const std::string&>();
                 const TypeDescriptor* type = world_.Types().Find(typeName);
-                if (!type) throw LoadError{cpath + "/type", "unknown component type \"" + typeName + "\""};
+                if (!type) {
+                    throw LoadError{cpath + "/type",
+                                    "unknown component type " + QuoteInput(typeName)};
+                }
                 Component* c = o->AddComponent(type->create());
-                pending_.push_back({c, &cj, cpath});
+                pending_.push_back({c, &cj, place, i});
             }
         }
         if (j.contains("children")) {
             const Json& list = j["children"];
-            if (!list.is_array()) throw LoadError{path + "/children", "expected a list, got " + DescribeJson(list)};
+            if (!list.is_array()) {
+                throw LoadError{"/children", "expected a list, got " + DescribeJson(list)};
+            }
+            if (!list.empty() && depth >= kMaxObjectNesting) {
+                current_ = AddPlace(place, 0);
+                throw LoadError{"", "objects nested deeper than " +
+                                        std::to_string(kMaxObjectNesting) + " levels"};
+            }
             for (size_t i = 0; i < list.size(); ++i) {
-                BuildObject(list[i], path + "/children/" + std::to_string(i), o);
+                BuildObject(list[i], AddPlace(place, i), o, depth + 1);
             }
+            current_ = place;
         }
     }
-
-    void FillFields() {
-        ScenePathReader reader(roots_);
-        for (const PendingComponent& p : pending_) {
-            const TypeDescriptor& type = p.component->Type();
-            for (const auto& [key, value] : p.json->items()) {
-                if (key == "type") continue;
-                const FieldInfo* field = type.FindField(key);
-                std::string fpath = p.path + "/" + EscapePointer(key);
-                if (!field) throw LoadError{fpath, "unknown field of " + type.name};
-                try {
-                    field->read(*p.component, value, reader);
-                } catch (const FieldError& e) {
-                    throw LoadError{fpath + e.path, e.message};
-                }
-            }
-        }
-    }
-
-    void Discard() {
-        for (Object* o : roots_) world_.Destroy(o);
-        roots_.clear();
-    }
-
-private:
-    class NullReader : public RefReader {
-    public:
-        Object* Read(const Json&) override { return nullptr; }
-    };
 
     World& world_;
     std::vector<Object*> roots_;
     std::vector<PendingComponent> pending_;
+    std::vector<ObjectPlace> places_;
+    // The place of the object being built or filled in, -1 before the first.
+    int current_ = -1;
 };
 
 Json ObjectJson(const Object& o) {
@@ -242,31 +340,71 @@ Json ObjectJson(const Object& o) {
     return j;
 }
 
+// True when `path` is `folder` or lies below it; both absolute and in normal form.
+bool IsInside(const fs::path& path, const fs::path& folder) {
+    auto f = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first;
+    // A folder written with a trailing separator ends in an empty step.
+    return f == folder.end() || (std::next(f) == folder.end() && f->empty());
+}
+
+// Why `name` cannot be a scene of the list in `folder` (already resolved), or "" when it can:
+// a relative path that stays inside the folder, through links too.
+std::string RefuseSceneName(const std::string& name, const fs::path& folder) {
+    if (name.empty()) return "expected a file name, got \"\"";
+    if (name.size() > kMaxSceneNameLength) {
+        return "expected a file name of at most " + std::to_string(kMaxSceneNameLength) +
+               " characters, got " + QuoteInput(name);
+    }
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            return "expected a file name without control characters, got " + QuoteInput(name);
+        }
+    }
+    fs::path entry(name);
+    if (entry.has_root_path()) {
+        return "expected a path relative to the scene list's folder, got " + QuoteInput(name);
+    }
+    const std::string outside = QuoteInput(name) + " leads outside the scene list's folder";
+    fs::path normal = entry.lexically_normal();
+    if (!normal.empty() && *normal.begin() == "..") return outside;
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(folder / entry, ec);
+    if (ec) return QuoteInput(name) + " cannot be followed (" + ec.message() + ")";
+    if (!IsInside(resolved, folder)) return outside;
+    return "";
+}
+
 }  // namespace
 
 bool SceneList::Load(const std::filesystem::path& listFile, SceneList& out, std::string& error) {
-    std::ifstream in(listFile);
-    if (!in) {
-        error = listFile.string() + ": cannot be read";
-        return false;
-    }
-    Json j = Json::parse(in, nullptr, false);
-    if (j.is_discarded()) {
-        error = listFile.string() + ": not valid JSON";
-        return false;
-    }
+    const std::string where = EscapeControl(listFile.string());
+    Json j;
+    if (!ReadJsonFile(listFile, j, error)) return false;
     if (!j.is_array()) {
-        error = listFile.string() + ": expected a list of scene file names, got " + DescribeJson(j);
+        error = where + ": expected a list of scene file names, got " + DescribeJson(j);
         return false;
     }
     SceneList list;
     list.directory_ = listFile.parent_path();
+    std::error_code ec;
+    fs::path folder = fs::weakly_canonical(list.directory_.empty() ? "." : list.directory_, ec);
+    if (ec) {
+        error = where + ": its folder cannot be followed (" + ec.message() + ")";
+        return false;
+    }
     for (size_t i = 0; i < j.size(); ++i) {
+        const std::string at = where + ": /" + std::to_string(i) + ": ";
         if (!j[i].is_string()) {
-            error = listFile.string() + ": /" + std::to_string(i) + ": expected a file name, got " + DescribeJson(j[i]);
+            error = at + "expected a file name, got " + DescribeJson(j[i]);
             return false;
         }
-        list.files_.push_back(j[i].get<std::string>());
+        const std::string& name = j[i].get_ref<const std::string&>();
+        std::string refusal = RefuseSceneName(name, folder);
+        if (!refusal.empty()) {
+            error = at + refusal;
+            return false;
+        }
+        list.files_.push_back(name);
     }
     out = std::move(list);
     return true;
@@ -277,26 +415,35 @@ std::filesystem::path SceneList::File(int index) const {
     return directory_ / files_[static_cast<size_t>(index)];
 }
 
-bool LoadSceneJson(World& world, const Json& scene, const std::string& fileName, std::string& error) {
+bool LoadSceneJson(World& world, const Json& scene, const std::string& fileName,
+                   std::string& error) {
     SceneBuilder builder(world);
     world.BeginBuilding();
+    std::optional<std::string> failure;
     try {
-        if (!scene.is_object()) throw LoadError{"", "expected an object, got " + DescribeJson(scene)};
+        if (!scene.is_object()) {
+            throw LoadError{"", "expected an object, got " + DescribeJson(scene)};
+        }
         for (const auto& [key, v] : scene.items()) {
-            if (key != "objects") throw LoadError{"/" + EscapePointer(key), "unknown key"};
+            if (key != "objects") throw LoadError{"/" + PointerStep(key), "unknown key"};
         }
         if (!scene.contains("objects") || !scene["objects"].is_array()) {
             throw LoadError{"/objects", "expected a list of objects"};
         }
         const Json& objects = scene["objects"];
-        for (size_t i = 0; i < objects.size(); ++i) {
-            builder.BuildObject(objects[i], "/objects/" + std::to_string(i), nullptr);
-        }
+        for (size_t i = 0; i < objects.size(); ++i) builder.BuildRoot(objects[i], i);
         builder.FillFields();
     } catch (const LoadError& e) {
+        failure = builder.PathOf(e.where) + ": " + e.message;
+    } catch (const std::exception& e) {
+        // Whatever else stops the building (the JSON library's own checks, memory) stops it
+        // the same way, at the object it had reached.
+        failure = builder.PathOf("") + ": cannot be built (" + CutInput(e.what()) + ")";
+    }
+    if (failure) {
         builder.Discard();
         world.EndBuilding();
-        error = fileName + ": " + (e.path.empty() ? "/" : e.path) + ": " + e.message;
+        error = EscapeControl(fileName) + ": " + *failure;
         return false;
     }
     world.EndBuilding();
@@ -307,19 +454,9 @@ namespace {
 
 // Reads and parses a scene file; null with `error` set when it cannot be read or parsed.
 std::shared_ptr<const Json> ParseSceneFile(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file.string() + ": cannot be read";
-        return nullptr;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    try {
-        return std::make_shared<const Json>(Json::parse(text.str()));
-    } catch (const Json::parse_error& e) {
-        error = file.string() + ": /: not valid JSON (" + e.what() + ")";
-        return nullptr;
-    }
+    auto scene = std::make_shared<Json>();
+    if (!ReadJsonFile(file, *scene, error)) return nullptr;
+    return scene;
 }
 
 }  // namespace

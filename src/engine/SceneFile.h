@@ -12,7 +12,8 @@
 // Positions, rotations (Euler angles in degrees) and scales are local. A reference is
 // { "ref": "path/from/scene/root" }, with "component": "Type" where the field holds a
 // component. Anything that does not fit stops the load with one line naming the file, the
-// JSON path and what was wrong.
+// JSON path and what was wrong, with the input it quotes escaped and cut short (ErrorText.h).
+// Files are read with the limits of JsonFile.h; objects nest at most kMaxObjectNesting deep.
 
 #include <filesystem>
 #include <memory>
@@ -28,9 +29,16 @@ class Component;
 class Object;
 class World;
 
+// Objects nest at most this deep in a scene file: a root object is level 1.
+inline constexpr int kMaxObjectNesting = 256;
+// Characters a name in the scene list may have at most.
+inline constexpr size_t kMaxSceneNameLength = 1024;
+
 class SceneList {
 public:
-    // Reads a scene list; returns false with `error` set when it is missing or malformed.
+    // Reads a scene list; returns false with `error` set when it is missing or malformed, or
+    // when a name is not a relative path that stays inside the list's folder (after "..",
+    // and through links).
     static bool Load(const std::filesystem::path& listFile, SceneList& out, std::string& error);
 
     const std::filesystem::path& Directory() const { return directory_; }
@@ -52,7 +60,8 @@ private:
 bool LoadSceneFile(World& world, const std::filesystem::path& file, std::string& error);
 bool LoadSceneFromList(World& world, const SceneList& scenes, int index, std::string& error);
 // Builds a scene from JSON text already read; `fileName` only names it in errors.
-bool LoadSceneJson(World& world, const Json& scene, const std::string& fileName, std::string& error);
+bool LoadSceneJson(World& world, const Json& scene, const std::string& fileName,
+                   std::string& error);
 
 // The world's objects (those that do not survive scene loads) as a scene file.
 Json SaveSceneJson(const World& world);

@@ -21,7 +21,7 @@ const TypeDescriptor& UiRect::Descriptor() {
 const TypeDescriptor& Text::Descriptor() {
     static const TypeDescriptor d = DescriptorBuilder<Text>("Text")
                                         .Field("Value", &Text::Value)
-                                        .Field("FontSize", &Text::FontSize)
+                                        .Field("FontSize", &Text::FontSize, AtLeast(0))
                                         .Field("TextColor", &Text::TextColor)
                                         .Field("Align", &Text::Align)
                                         .Field("Bold", &Text::Bold)

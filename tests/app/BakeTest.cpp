@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "engine/SceneFile.h"
 #include "route/CarPath.h"
@@ -111,6 +112,31 @@ TEST_F(BakeTest, WritesThroughLinksKeepsPermissionsAndRefusesReadOnlyFiles) {
     EXPECT_NE(BakeScenes({locked}, testing::RouteTypes(), errors), 0);
     EXPECT_EQ(errors.str(), locked.string() + ": is read-only\n");
     EXPECT_EQ(ReadText(locked), before);
+}
+
+TEST_F(BakeTest, InputTheParserRefusesIsABadSceneFile) {
+    std::string deep = R"({"objects": [)";
+    for (int i = 0; i < 20000; ++i) {
+        deep += i == 0 ? R"({"name": "N")" : R"(, "children": [{"name": "N")";
+    }
+    for (int i = 20000 - 1; i >= 0; --i) deep += i == 0 ? "}" : "}]";
+    deep += "]}";
+    fs::create_directory(folder_ / "folder.json");
+    const std::pair<fs::path, std::string> cases[] = {
+        {Write("overflow.json", R"({"objects":[{"name":"A","position":[1e400,0,0]}]})"),
+         ": /: not valid JSON (number overflow parsing '1e400')"},
+        {folder_ / "folder.json", ": is a folder, not a file"},
+        {Write("deep.json", deep), ": nested deeper than 1024 levels"},
+    };
+    for (const auto& [file, message] : cases) {
+        SCOPED_TRACE(file.string());
+        std::ostringstream errors;
+        EXPECT_EQ(BakeScenes({file}, testing::RouteTypes(), errors), 2);
+        std::string text = errors.str();
+        EXPECT_EQ(text.rfind(file.string() + ": ", 0), 0u) << text.substr(0, 500);
+        EXPECT_NE(text.find(message), std::string::npos) << text.substr(0, 500);
+        EXPECT_EQ(text.find('\n'), text.size() - 1) << text.substr(0, 500);
+    }
 }
 
 TEST_F(BakeTest, GuideErrorsReachTheAuthor) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,8 +128,9 @@ TEST_F(SimTest, AnActionThatCannotRunEndsTheRun) {
 }
 
 TEST_F(SimTest, StartupPrefsAreWrittenBeforeTheSceneLoadsAndLaterOnesInTheirFrame) {
-    SimResult r = Run("0 pref LevelNumber int 4\n0 pref Name str two  words \n0.5 pref Late int -7\n",
-                      {"--frames", "60", "--prefs", (folder_ / "p.db").string()});
+    SimResult r =
+        Run("0 pref LevelNumber int 4\n0 pref Name str two  words \n0.5 pref Late int -7\n",
+            {"--frames", "60", "--prefs", (folder_ / "p.db").string()});
     ASSERT_EQ(r.status, 0) << r.errors;
     ASSERT_GE(r.events.size(), 3u);
     EXPECT_EQ(r.events[0]["ev"], "pref");
@@ -204,6 +206,95 @@ TEST_F(SimTest, BadSceneFileStopsWithStatusTwoAndOneLine) {
     EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1);
 }
 
+// One scene of `levels` objects, each the only child of the one before.
+std::string NestedObjects(int levels) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i)
+        text += i == 0 ? R"({"name": "N")" : R"(, "children": [{"name": "N")";
+    for (int i = levels - 1; i >= 0; --i) text += i == 0 ? "}" : "}]";
+    return text + "]}";
+}
+
+// Small broken content folders run through `taxi sim`: each stops with status 2 and exactly one
+// line on the error stream, however odd its input.
+TEST_F(SimTest, BadContentStopsWithStatusTwoAndExactlyOneLine) {
+    const std::string kFolder = "<folder>";
+    const std::string kHuge = "<65 MB>";
+    struct Case {
+        const char* name;
+        std::string list;   // scenes.json, or kFolder
+        std::string scene;  // a.json, or kFolder or kHuge
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a number the parser cannot hold", R"(["a.json"])",
+         R"({"objects":[{"name":"A","position":[1e400,0,0]}]})",
+         "a.json: /: not valid JSON (number overflow parsing '1e400')"},
+        {"the scene list is a folder", kFolder, "", "scenes.json: is a folder, not a file"},
+        {"a scene file is a folder", R"(["a.json"])", kFolder, "a.json: is a folder, not a file"},
+        {"a scene file over the size limit", R"(["a.json"])", kHuge, "a.json: larger than 64 MB"},
+        {"children 20,000 deep", R"(["a.json"])", NestedObjects(20000),
+         "nested deeper than 1024 levels"},
+        {"an integer that would wrap", R"(["a.json"])",
+         R"({"objects": [{"name": "A", "components": [{"type": "SceneSwitch",
+             "time": 18446744073709551615}]}]})",
+         "a.json: /objects/0/components/0/time: expected an integer from -2147483648 to "
+         "2147483647, got 18446744073709551615"},
+        {"a position past single precision", R"(["a.json"])",
+         R"({"objects": [{"name": "A", "position": [1e39, 20, -12]}]})",
+         "a.json: /objects/0/position/0: expected a number from -3.4e+38 to 3.4e+38, got 1e+39"},
+        {"a reference to an unknown component type", R"(["a.json"])",
+         R"({"objects": [{"name": "A", "components": [{"type": "Button",
+             "Target": {"ref": "A", "component": "NoSuchType"}}]}]})",
+         "a.json: /objects/0/components/0/Target/component: unknown component type "
+         "\"NoSuchType\""},
+        {"a duplicate key", R"(["a.json"])", R"({"objects": [{"name": "A", "name": "B"}]})",
+         "a.json: /objects/0: duplicate key \"name\""},
+        {"a colour past 1", R"(["a.json"])",
+         R"({"objects": [{"name": "A", "components": [{"type": "Text", "TextColor": [2, 0, 0]}]}]})",
+         "a.json: /objects/0/components/0/TextColor/0: expected a number from 0 to 1, got 2"},
+        {"a negative font size", R"(["a.json"])",
+         R"({"objects": [{"name": "A", "components": [{"type": "Text", "FontSize": -1}]}]})",
+         "a.json: /objects/0/components/0/FontSize: expected a number of at least 0, got -1"},
+        {"a scene outside the content folder", R"(["../../etc/passwd"])", "",
+         R"(scenes.json: /0: "../../etc/passwd" leads outside the scene list's folder)"},
+        {"a control character in a type name", R"(["a.json"])",
+         R"({"objects": [{"name": "A", "components": [{"type": "Te\u0000xt\u001b[2J"}]}]})",
+         R"(a.json: /objects/0/components/0/type: unknown component type "Te\u0000xt\u001b[2J")"},
+        {"a long bad token", R"(["a.json"])",
+         R"({"objects": [{"name": ")" + std::string(1 << 20, 'x') + "\n",
+         "a.json: /: not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::path content = folder_ / "content";
+        std::filesystem::remove_all(content);
+        std::filesystem::create_directories(content);
+        if (c.list == kFolder) {
+            std::filesystem::create_directory(content / "scenes.json");
+        } else {
+            std::ofstream(content / "scenes.json") << c.list;
+        }
+        if (c.scene == kFolder) {
+            std::filesystem::create_directory(content / "a.json");
+        } else if (c.scene == kHuge) {
+            std::ofstream(content / "a.json").close();
+            std::filesystem::resize_file(content / "a.json", 65u << 20);
+        } else if (!c.scene.empty()) {
+            std::ofstream(content / "a.json") << c.scene;
+        }
+        SimResult r = Run("", {"--frames", "5"}, content);
+        EXPECT_EQ(r.status, 2);
+        ASSERT_FALSE(r.errors.empty());
+        EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors.substr(0, 2000);
+        EXPECT_TRUE(std::none_of(r.errors.begin(), r.errors.end() - 1, [](char ch) {
+            return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f;
+        })) << r.errors.substr(0, 2000);
+        EXPECT_LT(r.errors.size(), 1500u) << r.errors.substr(0, 2000);
+        EXPECT_NE(r.errors.find(c.expected), std::string::npos) << r.errors.substr(0, 2000);
+    }
+}
+
 // A route walk end to end: the car of the two-node route drives at its speed of 5 units a
 // second toward the second node, 10 units ahead, and rests within its arrival radius there.
 TEST_F(SimTest, RouteWalkShowsInTheCarsDumps) {
@@ -220,7 +311,8 @@ TEST_F(SimTest, RouteWalkShowsInTheCarsDumps) {
     EXPECT_LE(z(1), 10.0);
     EXPECT_EQ(z(1), z(2));
     EXPECT_EQ(dumps[0]["components"]["CarPath"]["StartCar"], true);
-    EXPECT_EQ(dumps[0]["components"]["CarPath"]["Nodes"], Json::array({"Route/Node0", "Route/Node1"}));
+    EXPECT_EQ(dumps[0]["components"]["CarPath"]["Nodes"],
+              Json::array({"Route/Node0", "Route/Node1"}));
 }
 
 TEST_F(SimTest, BadOptionsAreRefused) {
@@ -249,11 +341,11 @@ TEST_F(SimTest, BadOptionsAreRefused) {
         EXPECT_FALSE(ParseSimOptions(args, options, error)) << ::testing::PrintToString(args);
         EXPECT_FALSE(error.empty());
     }
-    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"--dt", "0.0001", "--fixed-dt", "0.001"},
-             {"--dt", "1", "--fixed-dt", "1"},
-             {"--seconds", "86400"},
-             {"--dt", "0.2", "--fixed-dt", "0.007"}}) {
+    for (std::vector<std::string> args :
+         std::vector<std::vector<std::string>>{{"--dt", "0.0001", "--fixed-dt", "0.001"},
+                                               {"--dt", "1", "--fixed-dt", "1"},
+                                               {"--seconds", "86400"},
+                                               {"--dt", "0.2", "--fixed-dt", "0.007"}}) {
         SimOptions options;
         std::string error;
         EXPECT_TRUE(ParseSimOptions(args, options, error)) << error;

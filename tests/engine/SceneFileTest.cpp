@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,7 +195,73 @@ const BadScene kBadScenes[] = {
     {"not an object at all", R"([1, 2])", "/", "expected an object"},
     {"bad JSON", R"({"objects": [ {"name": "A"}, ]})", "/", "not valid JSON"},
     {"empty file", "", "/", "not valid JSON"},
+    {"number the parser cannot hold", R"({"objects":[{"name":"A","position":[1e400,0,0]}]})", "/",
+     "number overflow parsing '1e400'"},
+    {"unsigned integer that would wrap",
+     R"({"objects": [{"name": "A", "components": [{"type": "Mover",
+         "Lanes": 18446744073709551615}]}]})",
+     "/objects/0/components/0/Lanes",
+     "expected an integer from -2147483648 to 2147483647, got 18446744073709551615"},
+    {"position past single precision",
+     R"({"objects": [{"name": "A", "position": [1e39, 20, -12]}]})", "/objects/0/position/0",
+     "expected a number from -3.4e+38 to 3.4e+38, got 1e+39"},
+    {"field past single precision",
+     R"({"objects": [{"name": "A", "components": [{"type": "Mover", "Speed": -1e39}]}]})",
+     "/objects/0/components/0/Speed", "got -1e+39"},
+    {"record field past single precision",
+     R"({"objects": [{"name": "A", "components": [{"type": "Mover", "Stops": [{"Wait": 1e300}]}]}]})",
+     "/objects/0/components/0/Stops/0/Wait", "got 1e+300"},
+    {"reference to an unknown component type",
+     R"({"objects": [{"name": "Radio", "components": [{"type": "Recorder"}]},
+         {"name": "A", "components": [{"type": "Mover",
+             "Listener": {"ref": "Radio", "component": "NoSuchType"}}]}]})",
+     "/objects/1/components/0/Listener/component", "unknown component type \"NoSuchType\""},
+    {"reference naming another component type",
+     R"({"objects": [{"name": "Radio", "components": [{"type": "Recorder"}, {"type": "Mover"}]},
+         {"name": "A", "components": [{"type": "Mover",
+             "Listener": {"ref": "Radio", "component": "Mover"}}]}]})",
+     "/objects/1/components/0/Listener/component",
+     R"(expected "Recorder", the type the field holds, got "Mover")"},
+    {"component type on an object reference",
+     R"({"objects": [{"name": "Radio", "components": [{"type": "Recorder"}]},
+         {"name": "A", "components": [{"type": "Mover",
+             "Target": {"ref": "Radio", "component": "Recorder"}}]}]})",
+     "/objects/1/components/0/Target/component",
+     R"(expected no component type (the field holds an object), got "Recorder")"},
+    {"duplicate object key", R"({"objects": [{"name": "A", "tag": "x", "name": "B"}]})",
+     "/objects/0", "duplicate key \"name\""},
+    {"duplicate field",
+     R"({"objects": [{"name": "A", "components": [{"type": "Mover", "Speed": 1, "Speed": 2}]}]})",
+     "/objects/0/components/0", "duplicate key \"Speed\""},
+    {"duplicate top-level key", R"({"objects": [], "objects": []})", "/",
+     "duplicate key \"objects\""},
+    {"colour above 1",
+     R"({"objects": [{"name": "A", "components": [{"type": "Mover", "Paint": [1.5, 0, 0]}]}]})",
+     "/objects/0/components/0/Paint/0", "expected a number from 0 to 1, got 1.5"},
+    {"colour below 0",
+     R"({"objects": [{"name": "A", "components": [{"type": "Text", "TextColor": [0, 0, 0, -0.5]}]}]})",
+     "/objects/0/components/0/TextColor/3", "expected a number from 0 to 1, got -0.5"},
+    {"negative font size",
+     R"({"objects": [{"name": "A", "components": [{"type": "Text", "FontSize": -3}]}]})",
+     "/objects/0/components/0/FontSize", "expected a number of at least 0, got -3"},
+    {"control character in a type name",
+     R"({"objects": [{"name": "A", "components": [{"type": "Mo\u0000ver"}]}]})",
+     "/objects/0/components/0/type", R"(unknown component type "Mo\u0000ver")"},
+    {"line break in an unknown key", R"({"objects": [{"name": "A", "co\nlour": "red"}]})",
+     R"(/objects/0/co\nlour)", "unknown key"},
+    {"tab in an unknown record field",
+     R"({"objects": [{"name": "A", "components": [{"type": "Mover", "Stops": [{"Pa\tuse": 1}]}]}]})",
+     R"(/objects/0/components/0/Stops/0/Pa\tuse)", "unknown field"},
+    {"control character in a reference",
+     R"({"objects": [{"name": "A", "components": [{"type": "Mover", "Target": {"ref": "Le\u0007vels"}}]}]})",
+     "/objects/0/components/0/Target/ref", R"(dangling reference "Le\u0007vels")"},
 };
+
+// True when `line` holds a character a terminal would act on rather than print.
+bool HasControlCharacter(const std::string& line) {
+    return std::any_of(line.begin(), line.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
 
 TEST(SceneFileTest, BadFilesFailWithOneLineAndLeaveNothing) {
     TempDir dir;
@@ -206,7 +275,7 @@ TEST(SceneFileTest, BadFilesFailWithOneLineAndLeaveNothing) {
         std::string prefix = file.string() + ": " + c.path + ": ";
         EXPECT_EQ(error.rfind(prefix, 0), 0u) << error;
         EXPECT_NE(error.find(c.message, prefix.size()), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_FALSE(HasControlCharacter(error)) << error;
         // Nothing of the file is left, and nothing of it ran.
         ASSERT_EQ(w.world->Roots().size(), 1u);
         EXPECT_EQ(w.world->Roots()[0].get(), before);
@@ -214,6 +283,169 @@ TEST(SceneFileTest, BadFilesFailWithOneLineAndLeaveNothing) {
         w.Run(2);
         EXPECT_TRUE(w.trace.Hooks().empty());
     }
+}
+
+// A scene of `levels` objects, each the only child of the one before.
+std::string NestedObjects(int levels) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i)
+        text += i == 0 ? R"({"name": "N")" : R"(, "children": [{"name": "N")";
+    for (int i = levels - 1; i >= 0; --i) text += i == 0 ? "}" : "}]";
+    return text + "]}";
+}
+
+TEST(SceneFileTest, ObjectsNestLoadsUpToTheLimit) {
+    TestWorld w;
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(LoadSceneFile(*w.world, dir.Write("deep.json", NestedObjects(256)), error))
+        << error;
+    std::string path = "N";
+    for (int i = 1; i < 256; ++i) path += "/N";
+    ASSERT_NE(w.world->Find(path), nullptr);
+    EXPECT_EQ(w.world->Find(path)->ChildCount(), 0u);
+}
+
+struct OversizedScene {
+    const char* name;
+    std::string text;
+    std::string path;     // how the JSON path the error names begins
+    std::string message;  // a part of what it says
+};
+
+std::vector<OversizedScene> OversizedScenes() {
+    const std::string longText(100000, 'a');
+    const std::string cut(80, 'a');
+    return {
+        {"objects nested past the limit", NestedObjects(257), "/objects/0/children/0/children/0/",
+         "objects nested deeper than 256 levels"},
+        {"20,000 levels of children", NestedObjects(20000), "/objects/0/children/0/children/0/",
+         "nested deeper than 1024 levels"},
+        {"lists nested 5,000 deep in a field",
+         R"({"objects": [{"name": "A", "components": [{"type": "Mover", "Nodes": )" +
+             std::string(5000, '[') + std::string(5000, ']') + "}]}]}",
+         "/objects/0/components/0/Nodes/0/0/0/", "nested deeper than 1024 levels"},
+        {"long text where a number belongs",
+         R"({"objects": [{"name": "A", "components": [{"type": "Mover", "Speed": ")" + longText +
+             R"("}]}]})",
+         "/objects/0/components/0/Speed", "expected a number, got \"" + cut + "...\""},
+        {"long token the parser stops at",
+         R"({"objects": [{"name": ")" + longText + "\x01" + R"("}]})", "/",
+         "not valid JSON (parse error at line 1, column 100024: "},
+        {"long unknown key", R"({"objects": [{"name": "A", ")" + longText + R"(": 1}]})",
+         "/objects/0/" + cut + "...", "unknown key"},
+        {"long unknown type",
+         R"({"objects": [{"name": "A", "components": [{"type": ")" + longText + R"("}]}]})",
+         "/objects/0/components/0/type", "unknown component type \"" + cut + "...\""},
+    };
+}
+
+TEST(SceneFileTest, HugeOrDeepInputFailsWithOneShortLine) {
+    TempDir dir;
+    for (const OversizedScene& c : OversizedScenes()) {
+        SCOPED_TRACE(c.name);
+        TestWorld w;
+        std::filesystem::path file = dir.Write("big.json", c.text);
+        std::string error;
+        EXPECT_FALSE(LoadSceneFile(*w.world, file, error));
+        std::string prefix = file.string() + ": " + c.path;
+        EXPECT_EQ(error.rfind(prefix, 0), 0u) << error.substr(0, 2000);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error.substr(0, 2000);
+        EXPECT_LT(error.size(), 1500u) << error.substr(0, 2000);
+        EXPECT_FALSE(HasControlCharacter(error)) << error.substr(0, 2000);
+        EXPECT_TRUE(w.world->Roots().empty());
+    }
+}
+
+TEST(SceneFileTest, FolderOrOversizedFileFailsWithOneLine) {
+    TempDir dir;
+    std::filesystem::path folder = dir.Path() / "folder.json";
+    std::filesystem::create_directory(folder);
+    // 65 MB of nothing, made without writing it.
+    std::filesystem::path big = dir.Write("big.json", "");
+    std::filesystem::resize_file(big, 65u << 20);
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {folder, ": is a folder, not a file"},
+        {big, ": larger than 64 MB (68157440 bytes)"},
+    };
+    for (const auto& [file, message] : cases) {
+        SCOPED_TRACE(file.string());
+        TestWorld w;
+        std::string error;
+        EXPECT_FALSE(LoadSceneFile(*w.world, file, error));
+        EXPECT_EQ(error, file.string() + message);
+        EXPECT_TRUE(w.world->Roots().empty());
+    }
+}
+
+TEST(SceneFileTest, IntegersAndFloatsAreReadWithinTheirFieldsType) {
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* read;     // what the field then holds, as JSON; null when it is refused
+        const char* message;  // what the refusal says
+    };
+    const Case cases[] = {
+        {"Small", "32767", "32767", ""},
+        {"Small", "-32768", "-32768", ""},
+        {"Small", "32768", nullptr, "expected an integer from -32768 to 32767, got 32768"},
+        {"Small", "-32769", nullptr, "expected an integer from -32768 to 32767, got -32769"},
+        {"Count", "4294967295", "4294967295", ""},
+        {"Count", "7.0", "7", ""},
+        {"Count", "-1", nullptr, "expected an integer from 0 to 4294967295, got -1"},
+        {"Count", "4294967296", nullptr,
+         "expected an integer from 0 to 4294967295, got 4294967296"},
+        {"Big", "-9223372036854775808", "-9223372036854775808", ""},
+        {"Big", "9223372036854775807", "9223372036854775807", ""},
+        {"Big", "9223372036854775808", nullptr,
+         "expected an integer from -9223372036854775808 to 9223372036854775807, got "
+         "9223372036854775808"},
+        {"Big", "9.3e18", nullptr, "got 9.3e+18"},
+        {"Huge", "18446744073709551615", "18446744073709551615", ""},
+        {"Huge", "-1", nullptr, "expected an integer from 0 to 18446744073709551615, got -1"},
+        {"Huge", "1.8446744073709552e19", nullptr, "got 1.8446744073709552e+19"},
+        {"Huge", "2.5", nullptr, "expected an integer, got 2.5"},
+        {"Precise", "1e300", "1e300", ""},
+        {"Precise", "-2.5e-300", "-2.5e-300", ""},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.value);
+        TestWorld w;
+        std::filesystem::path file = dir.Write(
+            "numbers.json", std::string(R"({"objects": [{"name": "A", "components": [)") +
+                                R"({"type": "Gauges", ")" + c.field + "\": " + c.value + "}]}]}");
+        std::string error;
+        bool loaded = LoadSceneFile(*w.world, file, error);
+        if (c.read) {
+            ASSERT_TRUE(loaded) << error;
+            Json fields = ComponentFieldsJson(*w.world->Find("A")->GetComponent<test::Gauges>());
+            EXPECT_EQ(fields[c.field], Json::parse(c.read));
+        } else {
+            EXPECT_FALSE(loaded);
+            std::string prefix = file.string() + ": /objects/0/components/0/" + c.field + ": ";
+            EXPECT_EQ(error.rfind(prefix, 0), 0u) << error;
+            EXPECT_NE(error.find(c.message, prefix.size()), std::string::npos) << error;
+        }
+    }
+}
+
+// A copy takes whatever its original holds: the ranges an author is held to are no business
+// of a live component, which may brighten a colour past 1 or divide by nothing.
+TEST(SceneFileTest, CopiesKeepValuesAFileWouldRefuse) {
+    TestWorld w;
+    w.world->BeginBuilding();
+    Object* original = w.world->CreateObject("Original");
+    auto* mover = original->AddComponent<Mover>();
+    auto* text = original->AddComponent<Text>();
+    w.world->EndBuilding();
+    mover->Paint = {2, -1, 0.5f, 1};
+    mover->Speed = std::numeric_limits<float>::infinity();
+    text->FontSize = -4;
+    Object* copy = w.world->Instantiate(*original, {}, Quat{});
+    EXPECT_EQ(copy->GetComponent<Mover>()->Paint, (Color{2, -1, 0.5f, 1}));
+    EXPECT_EQ(copy->GetComponent<Mover>()->Speed, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(copy->GetComponent<Text>()->FontSize, -4);
 }
 
 TEST(SceneFileTest, MissingFileFailsWithOneLine) {
@@ -290,29 +522,79 @@ TEST(SceneListTest, LoadsNamesRelativeToItsFolder) {
 }
 
 TEST(SceneListTest, BadListsFailAndLeaveTheListAsItWas) {
+    enum class Kind { File, Missing, Folder };
     struct Case {
         const char* name;
-        const char* text;  // null: no file at all
-        const char* message;
+        std::string text;
+        std::string message;
+        Kind kind = Kind::File;
     };
-    const Case cases[] = {{"missing", nullptr, "cannot be read"},
-                          {"bad JSON", "[\"menu.json\",", "not valid JSON"},
-                          {"not a list", R"({"scenes": ["menu.json"]})", "expected a list"},
-                          {"not a name", R"(["menu.json", 3])", "/1: expected a file name, got 3"}};
+    const Case cases[] = {
+        {"missing", "", "cannot be read", Kind::Missing},
+        {"folder", "", ": is a folder, not a file", Kind::Folder},
+        {"bad JSON", "[\"menu.json\",", "not valid JSON"},
+        {"not a list", R"({"scenes": ["menu.json"]})", "expected a list"},
+        {"not a name", R"(["menu.json", 3])", "/1: expected a file name, got 3"},
+        {"duplicate key", R"([{"a": 1, "a": 2}])", "/0: duplicate key \"a\""},
+        {"an empty name", R"(["menu.json", ""])", R"(/1: expected a file name, got "")"},
+        {"a path up and out", R"(["menu.json", "../outside.json"])",
+         R"(/1: "../outside.json" leads outside the scene list's folder)"},
+        {"a path that climbs back out", R"(["levels/../../outside.json"])",
+         R"(/0: "levels/../../outside.json" leads outside the scene list's folder)"},
+        {"an absolute path", R"(["/etc/passwd"])",
+         R"(/0: expected a path relative to the scene list's folder, got "/etc/passwd")"},
+        {"a control character", R"(["menu\u0000.json"])",
+         R"(/0: expected a file name without control characters, got "menu\u0000.json")"},
+        {"a very long name", "[\"" + std::string(5000, 'a') + "\"]",
+         "/0: expected a file name of at most 1024 characters, got \"" + std::string(80, 'a') +
+             "...\""},
+    };
     TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "folder");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SceneList list;
         std::string error;
         ASSERT_TRUE(SceneList::Load(dir.Write("good.json", R"(["a.json"])"), list, error));
-        std::filesystem::path file =
-            c.text ? dir.Write("list.json", c.text) : dir.Path() / "absent.json";
+        std::filesystem::path file = c.kind == Kind::File      ? dir.Write("list.json", c.text)
+                                     : c.kind == Kind::Missing ? dir.Path() / "absent.json"
+                                                               : dir.Path() / "folder";
         EXPECT_FALSE(SceneList::Load(file, list, error));
         EXPECT_EQ(error.rfind(file.string() + ": ", 0), 0u) << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos);
+        EXPECT_FALSE(HasControlCharacter(error)) << error;
+        EXPECT_LT(error.size(), file.string().size() + 200) << error;
         EXPECT_EQ(list.Count(), 1u);
         EXPECT_EQ(list.File(0), dir.Path() / "a.json");
+    }
+}
+
+TEST(SceneListTest, EntriesStayInsideTheListsFolderThroughLinksToo) {
+    TempDir outside;
+    outside.Write("secret.json", R"({"objects": []})");
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "levels");
+    std::filesystem::create_directory_symlink(outside.Path(), dir.Path() / "away");
+    std::filesystem::create_directory_symlink(dir.Path() / "levels", dir.Path() / "here");
+    std::filesystem::path listFile = dir.Write("scenes.json", "[]");
+
+    // Paths that wander but end inside the folder are fine.
+    for (const char* entry : {"levels/../menu.json", "./menu.json", "here/game.json"}) {
+        SCOPED_TRACE(entry);
+        SceneList list;
+        std::string error;
+        dir.Write("scenes.json", std::string("[\"") + entry + "\"]");
+        ASSERT_TRUE(SceneList::Load(listFile, list, error)) << error;
+        EXPECT_EQ(list.File(0), dir.Path() / entry);
+    }
+    for (const char* entry : {"away/secret.json", "here/../away/secret.json"}) {
+        SCOPED_TRACE(entry);
+        SceneList list;
+        std::string error;
+        dir.Write("scenes.json", std::string("[\"") + entry + "\"]");
+        EXPECT_FALSE(SceneList::Load(listFile, list, error));
+        EXPECT_EQ(error, listFile.string() + ": /0: \"" + entry +
+                             "\" leads outside the scene list's folder");
     }
 }
 

@@ -121,11 +121,23 @@ const TypeDescriptor& Mover::Descriptor() {
     return d;
 }
 
+const TypeDescriptor& Gauges::Descriptor() {
+    static const TypeDescriptor d = DescriptorBuilder<Gauges>("Gauges")
+                                        .Field("Small", &Gauges::Small)
+                                        .Field("Count", &Gauges::Count)
+                                        .Field("Big", &Gauges::Big)
+                                        .Field("Huge", &Gauges::Huge)
+                                        .Field("Precise", &Gauges::Precise)
+                                        .Build();
+    return d;
+}
+
 std::unique_ptr<TypeRegistry> MakeTestTypes() {
     auto types = std::make_unique<TypeRegistry>();
     RegisterEngineTypes(*types);
     types->Add(Recorder::Descriptor());
     types->Add(Mover::Descriptor());
+    types->Add(Gauges::Descriptor());
     return types;
 }
 

@@ -5,6 +5,7 @@
 // which order, from one TraceLog.
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -108,7 +109,17 @@ public:
     std::vector<Stop> Stops;
 };
 
-// A fresh folder under the system's temporary one, removed with everything in it.
+// Numbers of several C++ types, each read within its type's range.
+class Gauges : public Component {
+    TAXI_COMPONENT(Gauges)
+public:
+    std::int16_t Small = 0;
+    unsigned Count = 0;
+    long long Big = 0;
+    std::uint64_t Huge = 0;
+    double Precise = 0;
+};
+
 // A folder of its own for one test (the shared scratch folder).
 using TempDir = testing::ScratchFolder;
 

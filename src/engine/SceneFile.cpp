@@ -181,7 +181,8 @@ public:
     }
 
     void Discard() {
-        for (Object* o : roots_) world_.Destroy(o);
+        std::vector<Ref<Object>> built(roots_.begin(), roots_.end());
+        world_.DestroyRoots(built);
         roots_.clear();
     }
 

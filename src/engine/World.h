@@ -59,6 +59,10 @@ public:
     // A deep copy of `original` with references inside the copy pointing into the copy.
     Object* Instantiate(const Object& original, const Vec3& position, const Quat& rotation,
                         Object* parent = nullptr);
+    // Destroys these roots in their order, as Destroy() would one by one, but takes them
+    // out of the hierarchy and forgets their work in one pass each: a whole scene goes in
+    // time linear in its size.
+    void DestroyRoots(const std::vector<Ref<Object>>& doomed);
     void SurviveSceneLoads(Object* object);
     // An object by its path of names from the scene root ("Levels/Level0/Nodes").
     Object* Find(std::string_view path) const;
@@ -168,10 +172,7 @@ private:
     void RunDestroyedHooks(Object& object);
     // Everything of destroying a tree but taking it out of the hierarchy.
     void TearDown(Object& object, bool forgetWork);
-    // Destroys these roots in their order, as Destroy() would one by one, but takes them
-    // out of the hierarchy and forgets their work in one pass each: a whole scene goes in
-    // time linear in its size.
-    void DestroyRoots(const std::vector<Ref<Object>>& doomed);
+
     void MarkStructureChanged() { orderDirty_ = activeOrderDirty_ = true; }
     void MarkActivityChanged() { activeOrderDirty_ = true; }
     void CollectActiveOrder(Object& object);

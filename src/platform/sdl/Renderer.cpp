@@ -5,9 +5,23 @@
 
 #include "engine/Object.h"
 #include "engine/World.h"
-#include "platform/sdl/RenderUtil.h"
+#include "platform/sdl/SdlConvert.h"
 
 namespace taxi::sdl {
+
+using art::DescribePicture;
+using art::PictureInfo;
+using render::CameraView;
+using render::ClipToNear;
+using render::ClipVertex;
+using render::FlatAxis;
+using render::FlatPicture;
+using render::Letterbox;
+using render::MakeCameraView;
+using render::Particle;
+using render::ToArgb;
+using render::ToByte;
+using render::TrailPath;
 
 // ---------------------------------------------------------------- batch
 
@@ -192,7 +206,7 @@ void Renderer::AddFlatSprite(const SpriteRenderer& sprite, bool ground) {
         p.dashOffset = sprite.TextureOffset.y;
     } else {
         p.kind = FlatPicture::Kind::Texture;
-        p.texels = &art_.Pixels(sprite.Sprite);
+        p.texels = &texels_.Get(sprite.Sprite);
         p.tiling = sprite.Tiling;
         p.offset = sprite.TextureOffset;
         p.opaque = ground && sprite.Tint.a >= 1;

@@ -15,11 +15,12 @@
 #include "engine/Ref.h"
 #include "engine/Scenery.h"
 #include "platform/sdl/Art.h"
-#include "platform/sdl/Effects.h"
-#include "platform/sdl/FlatLayer.h"
 #include "platform/sdl/Text.h"
-#include "platform/sdl/View.h"
-#include "platform/sdl/Workers.h"
+#include "render/Effects.h"
+#include "render/FlatLayer.h"
+#include "render/RowWorkers.h"
+#include "render/TexelCache.h"
+#include "render/View.h"
 
 namespace taxi {
 class Object;
@@ -56,7 +57,7 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // One frame: `dt` is the frame's game time, for the motion of effects.
-    void Draw(World& world, const Letterbox& box, float dt);
+    void Draw(World& world, const render::Letterbox& box, float dt);
     // Forgets effects in flight (after a scene load).
     void Reset();
     long TriangleCount() const { return batch_.TriangleCount(); }
@@ -84,7 +85,7 @@ private:
     void DrawTree(const Block& block);
     void DrawLamp(const Block& block);
     void DrawParkedCar(const Block& block);
-    void DrawParticle(const Particle& particle);
+    void DrawParticle(const render::Particle& particle);
     void DrawUi(World& world);
 
     // A picture on a plane (cars, people): the rectangle `halfX` x `halfZ` about `center`
@@ -92,7 +93,7 @@ private:
     void DrawPlane(SDL_Texture* texture, const Vec3& center, const Vec3& axisX, const Vec3& axisZ,
                    float halfX, float halfZ, Vec2 tiling, Vec2 offset, SDL_Color colour);
     // A world polygon of one colour (or per-corner colours).
-    void DrawPolygon(const ClipVertex* corners, int count, SDL_Texture* texture = nullptr);
+    void DrawPolygon(const render::ClipVertex* corners, int count, SDL_Texture* texture = nullptr);
     void DrawWorldQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d,
                        SDL_Color colour);
     // A line between world points, `width` pixels wide.
@@ -106,21 +107,22 @@ private:
     Art& art_;
     TextCache& text_;
     GeometryBatch batch_;
-    Effects effects_;
+    render::Effects effects_;
+    render::TexelCache texels_;
 
     // This frame.
-    Letterbox box_;
+    render::Letterbox box_;
     bool hasCamera_ = false;
-    CameraView view_;
+    render::CameraView view_;
     double time_ = 0;
     const SpriteRenderer* ground_ = nullptr;
     std::vector<Flat> flats_;  // flat pictures other than the ground
     std::vector<Standing> standing_;
     std::vector<const Block*> blocks_;
     std::vector<const SpriteRenderer*> shadowed_;
-    std::vector<FlatPicture> flatPictures_;
-    FlatLayer flatLayer_;
-    RowWorkers workers_;
+    std::vector<render::FlatPicture> flatPictures_;
+    render::FlatLayer flatLayer_;
+    render::RowWorkers workers_;
 
     // The flat layer's pixels, as large as the view.
     SDL_Texture* groundTarget_ = nullptr;

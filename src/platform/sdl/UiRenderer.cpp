@@ -7,10 +7,24 @@
 #include "engine/Object.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
-#include "platform/sdl/RenderUtil.h"
 #include "platform/sdl/Renderer.h"
+#include "platform/sdl/SdlConvert.h"
 
 namespace taxi::sdl {
+
+using art::DescribePicture;
+using art::PictureInfo;
+using render::CameraView;
+using render::ClipToNear;
+using render::ClipVertex;
+using render::FlatAxis;
+using render::FlatPicture;
+using render::Letterbox;
+using render::MakeCameraView;
+using render::Particle;
+using render::ToArgb;
+using render::ToByte;
+using render::TrailPath;
 
 namespace {
 

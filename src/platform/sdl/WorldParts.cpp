@@ -5,10 +5,24 @@
 #include <cmath>
 
 #include "engine/Object.h"
-#include "platform/sdl/RenderUtil.h"
 #include "platform/sdl/Renderer.h"
+#include "platform/sdl/SdlConvert.h"
 
 namespace taxi::sdl {
+
+using art::DescribePicture;
+using art::PictureInfo;
+using render::CameraView;
+using render::ClipToNear;
+using render::ClipVertex;
+using render::FlatAxis;
+using render::FlatPicture;
+using render::Letterbox;
+using render::MakeCameraView;
+using render::Particle;
+using render::ToArgb;
+using render::ToByte;
+using render::TrailPath;
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <random>
 #include <thread>
 
-#include "TestPng.h"
 #include "engine/Descriptor.h"
 #include "engine/Media.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
+#include "support/TestPng.h"
 
 namespace taxi::sdl {
 namespace {
@@ -120,7 +120,7 @@ TEST_F(BackendTest, PointerPositionsAreMappedIntoTheLetterboxedView) {
     int w = 0, h = 0;
     SDL_GetWindowSize(backend_->Window(), &w, &h);
     ASSERT_EQ(w, 680);
-    Letterbox box = backend_->WindowBox();
+    render::Letterbox box = backend_->WindowBox();
     EXPECT_FLOAT_EQ(box.x, 160);
     PushMouse(SDL_MOUSEBUTTONDOWN, 160 + 90, 320);
     double dt = 0;

@@ -19,6 +19,11 @@ struct Letterbox {
 };
 
 Letterbox FitView(Vec2 view, Vec2 output);
+
+// A rectangle of output pixels.
+struct PixelRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
 // From output coordinates to view coordinates (outside 0..view in the bars).
 Vec2 ToView(const Letterbox& box, Vec2 outputPoint);
 Vec2 FromView(const Letterbox& box, Vec2 viewPoint);

@@ -6,20 +6,17 @@
 
 #include <cmath>
 
-#include "engine/Descriptor.h"
 #include "render/Colours.h"
 #include "render/View.h"
 
 namespace taxi::sdl {
 
-inline SDL_Color ToColor(const Color& c) {
-    return {render::ToByte(c.r), render::ToByte(c.g), render::ToByte(c.b), render::ToByte(c.a)};
+inline SDL_Color ToColor(render::Rgba8 c) {
+    return {c.r, c.g, c.b, c.a};
 }
 
-// `c` with its colour multiplied by `k` (alpha kept).
-inline SDL_Color ShadeColor(const Color& c, float k) {
-    return {render::ToByte(c.r * k), render::ToByte(c.g * k), render::ToByte(c.b * k),
-            render::ToByte(c.a)};
+inline SDL_FRect ToFRect(const render::PixelRect& r) {
+    return {r.x, r.y, r.w, r.h};
 }
 
 inline SDL_Rect ToRect(const render::Letterbox& box) {

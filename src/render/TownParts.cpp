@@ -1,28 +1,16 @@
-// The parts of the town drawn as shapes: roads, shadows, standing pictures (cars, people)
-// and the standing scenery (buildings, trees, lamps, props).
+// The parts of the town that are shapes rather than flat pictures: shadows on the ground,
+// standing pictures (cars, people), the standing scenery (buildings, trees, lamps, props)
+// and particles.
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "art/Pictures.h"
 #include "engine/Object.h"
-#include "platform/sdl/Renderer.h"
-#include "platform/sdl/SdlConvert.h"
+#include "render/TownFrame.h"
 
-namespace taxi::sdl {
-
-using art::DescribePicture;
-using art::PictureInfo;
-using render::CameraView;
-using render::ClipToNear;
-using render::ClipVertex;
-using render::FlatAxis;
-using render::FlatPicture;
-using render::Letterbox;
-using render::MakeCameraView;
-using render::Particle;
-using render::ToArgb;
-using render::ToByte;
-using render::TrailPath;
+namespace taxi::render {
 
 namespace {
 
@@ -60,7 +48,7 @@ int GroundHull(Vec3* points, int count, Vec3* hull) {
 
 }  // namespace
 
-void Renderer::AddShadows() {
+void TownFrame::AddShadows() {
     auto soft = [this](const Vec3& at, const Vec3& ax, const Vec3& az, Vec2 size, float radius,
                        float softness, float strength) {
         FlatPicture p;
@@ -76,7 +64,7 @@ void Renderer::AddShadows() {
     };
     for (const SpriteRenderer* sprite : shadowed_) {
         const Object& o = sprite->GetObject();
-        const PictureInfo& info = DescribePicture(sprite->Sprite);
+        const art::PictureInfo& info = art::DescribePicture(sprite->Sprite);
         Vec3 scale = o.LocalScale();
         Vec2 size{sprite->Size.x * std::fabs(scale.x), sprite->Size.y * std::fabs(scale.z)};
         Vec3 at = o.Position() + kShadowDir * (info.lift * 1.5f + 0.1f);
@@ -87,7 +75,7 @@ void Renderer::AddShadows() {
              {size.x * 1.1f * k, size.y * 1.02f * k}, std::min(size.x, size.y) * 0.4f * k,
              std::min(size.x, size.y) * 0.45f * k, (info.walks ? 0.3f : 0.42f) * sprite->Tint.a);
     }
-    for (const Block* block : blocks_) {
+    for (const taxi::Block* block : blocks_) {
         const Object& o = block->GetObject();
         const Vec3 scale = o.LocalScale();
         const float height = block->Height * std::fabs(scale.y);
@@ -137,9 +125,9 @@ void Renderer::AddShadows() {
     }
 }
 
-void Renderer::DrawStandingSprite(const SpriteRenderer& sprite) {
+void TownFrame::PaintSprite(const SpriteRenderer& sprite, ShapePainter& painter) {
     const Object& o = sprite.GetObject();
-    const PictureInfo& info = DescribePicture(sprite.Sprite);
+    const art::PictureInfo& info = art::DescribePicture(sprite.Sprite);
     Vec3 scale = o.LocalScale();
     float halfX = sprite.Size.x * std::fabs(scale.x) * 0.5f;
     float halfZ = sprite.Size.y * std::fabs(scale.z) * 0.5f;
@@ -164,43 +152,42 @@ void Renderer::DrawStandingSprite(const SpriteRenderer& sprite) {
             halfZ *= bob;
         }
     }
-    const Art::Texture& t = art_.Get(sprite.Sprite, frame);
     Vec3 center = o.Position() + Vec3{0, info.lift, 0};
-    DrawPlane(t.texture, center, o.Right(), o.Forward(), halfX, halfZ, sprite.Tiling,
-              sprite.TextureOffset, ToColor(sprite.Tint));
+    painter.Plane(sprite.Sprite, frame, center, o.Right(), o.Forward(), halfX, halfZ, sprite.Tiling,
+                  sprite.TextureOffset, ToRgba8(sprite.Tint));
 }
 
-void Renderer::DrawBlock(const Block& block) {
+void TownFrame::PaintBlock(const taxi::Block& block, ShapePainter& painter) {
     switch (block.Kind) {
         case BlockKind::Building:
-            DrawBuilding(block, block.BlockColor, block.RoofColor, true);
+            PaintBuilding(block, block.BlockColor, block.RoofColor, true, painter);
             break;
         case BlockKind::Bench: {
             Color top{block.BlockColor.r * 1.12f, block.BlockColor.g * 1.12f,
                       block.BlockColor.b * 1.12f, block.BlockColor.a};
-            DrawBuilding(block, block.BlockColor, top, false);
+            PaintBuilding(block, block.BlockColor, top, false, painter);
             break;
         }
         case BlockKind::Hedge: {
             Color top{block.BlockColor.r * 1.25f, block.BlockColor.g * 1.25f,
                       block.BlockColor.b * 1.2f, block.BlockColor.a};
-            DrawBuilding(block, block.BlockColor, top, false);
+            PaintBuilding(block, block.BlockColor, top, false, painter);
             break;
         }
         case BlockKind::Tree:
-            DrawTree(block);
+            PaintTree(block, painter);
             break;
         case BlockKind::Lamp:
-            DrawLamp(block);
+            PaintLamp(block, painter);
             break;
         case BlockKind::Car:
-            DrawParkedCar(block);
+            PaintParkedCar(block, painter);
             break;
     }
 }
 
-void Renderer::DrawBuilding(const Block& block, const Color& walls, const Color& roof,
-                            bool windows) {
+void TownFrame::PaintBuilding(const taxi::Block& block, const Color& walls, const Color& roof,
+                              bool windows, ShapePainter& painter) {
     const Object& o = block.GetObject();
     Vec3 scale = o.LocalScale();
     const float height = block.Height * std::fabs(scale.y);
@@ -212,15 +199,16 @@ void Renderer::DrawBuilding(const Block& block, const Color& walls, const Color&
     const Vec3 corners[4] = {base - ax - az, base + ax - az, base + ax + az, base - ax + az};
     const Vec3 normals[4] = {-forward, right, forward, -right};
     const float edge = std::max(1.0f, box_.scale * 1.4f);
-    SDL_Color edgeColour = ShadeColor(walls, 0.55f);
+    Rgba8 edgeColour = ShadeRgba8(walls, 0.55f);
 
     for (int f = 0; f < 4; ++f) {
         const Vec3& a = corners[f];
         const Vec3& b = corners[(f + 1) % 4];
         Vec3 middle = (a + b) * 0.5f + up * 0.5f;
+        // Only the walls that face the camera.
         if (Dot(normals[f], view_.position - middle) <= 0) continue;
         float shade = WallShade(normals[f]);
-        DrawWorldQuad(a, b, b + up, a + up, ShadeColor(walls, shade));
+        painter.Quad(a, b, b + up, a + up, ShadeRgba8(walls, shade));
         if (windows && height >= 2.6f) {
             // Rows of windows, one a floor, spread along the wall.
             Vec3 along = b - a;
@@ -231,19 +219,19 @@ void Renderer::DrawBuilding(const Block& block, const Color& walls, const Color&
             int columns = std::max(0, static_cast<int>((wallLength - 0.8f) / 2.0f));
             float floorHeight = (height - 0.6f) / floors;
             float gap = wallLength / std::max(columns, 1);
-            SDL_Color glass = ShadeColor(kGlass, shade);
+            Rgba8 glass = ShadeRgba8(kGlass, shade);
             for (int fl = 0; fl < floors; ++fl) {
                 float y0 = 0.7f + fl * floorHeight, y1 = y0 + std::min(1.3f, floorHeight * 0.55f);
                 for (int c = 0; c < columns; ++c) {
                     float x0 = gap * (c + 0.5f) - 0.45f, x1 = x0 + 0.9f;
                     Vec3 p0 = a + dir * x0 + out, p1 = a + dir * x1 + out;
-                    DrawWorldQuad(p0 + Vec3{0, y0, 0}, p1 + Vec3{0, y0, 0}, p1 + Vec3{0, y1, 0},
-                                  p0 + Vec3{0, y1, 0}, glass);
+                    painter.Quad(p0 + Vec3{0, y0, 0}, p1 + Vec3{0, y0, 0}, p1 + Vec3{0, y1, 0},
+                                 p0 + Vec3{0, y1, 0}, glass);
                 }
             }
         }
-        DrawWorldLine(a, a + up, edge, edgeColour);
-        DrawWorldLine(b, b + up, edge, edgeColour);
+        painter.Line(a, a + up, edge, edgeColour);
+        painter.Line(b, b + up, edge, edgeColour);
     }
     if (view_.position.y > base.y + height) {
         Vec3 top[4] = {corners[0] + up, corners[1] + up, corners[2] + up, corners[3] + up};
@@ -254,22 +242,22 @@ void Renderer::DrawBuilding(const Block& block, const Color& walls, const Color&
             Vec3 ix = right * inset, iz = forward * inset;
             Vec3 inner[4] = {top[0] + ix + iz, top[1] - ix + iz, top[2] - ix - iz,
                              top[3] + ix - iz};
-            DrawWorldQuad(inner[0], inner[1], inner[2], inner[3], ShadeColor(roof, 0.88f));
-            SDL_Color rim = ToColor(roof);
+            painter.Quad(inner[0], inner[1], inner[2], inner[3], ShadeRgba8(roof, 0.88f));
+            Rgba8 rim = ToRgba8(roof);
             for (int f = 0; f < 4; ++f) {
                 int g = (f + 1) % 4;
-                DrawWorldQuad(top[f], top[g], inner[g], inner[f], rim);
+                painter.Quad(top[f], top[g], inner[g], inner[f], rim);
             }
         } else {
-            DrawWorldQuad(top[0], top[1], top[2], top[3], ToColor(roof));
+            painter.Quad(top[0], top[1], top[2], top[3], ToRgba8(roof));
         }
         for (int f = 0; f < 4; ++f) {
-            DrawWorldLine(corners[f] + up, corners[(f + 1) % 4] + up, edge, edgeColour);
+            painter.Line(corners[f] + up, corners[(f + 1) % 4] + up, edge, edgeColour);
         }
     }
 }
 
-void Renderer::DrawTree(const Block& block) {
+void TownFrame::PaintTree(const taxi::Block& block, ShapePainter& painter) {
     const Object& o = block.GetObject();
     Vec3 scale = o.LocalScale();
     float diameter = block.Size.x * std::fabs(scale.x);
@@ -278,32 +266,40 @@ void Renderer::DrawTree(const Block& block) {
     Vec3 crown = base + Vec3{0, height - diameter * 0.45f, 0};
     Vec3 c = view_.ToCamera(base);
     if (c.z > view_.nearPlane) {
-        DrawWorldLine(base, crown, std::max(1.5f, 0.28f * view_.PixelsPerUnit(c.z)),
-                      ToColor(kTrunk));
+        painter.Line(base, crown, std::max(1.5f, 0.28f * view_.PixelsPerUnit(c.z)),
+                     ToRgba8(kTrunk));
     }
-    static const std::string kCrown = "tree-crown";
-    DrawBillboard(art_.Get(kCrown), crown, diameter, ToColor(block.BlockColor), 0, &kCrown);
+    painter.Billboard("tree-crown", crown, diameter, ToRgba8(block.BlockColor), 0, true);
 }
 
-void Renderer::DrawLamp(const Block& block) {
+void TownFrame::PaintLamp(const taxi::Block& block, ShapePainter& painter) {
     const Object& o = block.GetObject();
     float height = block.Height * std::fabs(o.LocalScale().y);
     Vec3 base = o.Position(), top = base + Vec3{0, height, 0};
     Vec3 c = view_.ToCamera(base);
     if (c.z <= view_.nearPlane) return;
-    DrawWorldLine(base, top, std::max(1.2f, 0.12f * view_.PixelsPerUnit(c.z)), ToColor(kPole));
-    static const std::string kHead = "lamp";
-    DrawBillboard(art_.Get(kHead), top, 0.9f, ToColor(block.BlockColor), 0, &kHead);
+    painter.Line(base, top, std::max(1.2f, 0.12f * view_.PixelsPerUnit(c.z)), ToRgba8(kPole));
+    painter.Billboard("lamp", top, 0.9f, ToRgba8(block.BlockColor), 0, true);
 }
 
-void Renderer::DrawParkedCar(const Block& block) {
+void TownFrame::PaintParkedCar(const taxi::Block& block, ShapePainter& painter) {
     const Object& o = block.GetObject();
-    const std::string& name = block.Sprite.empty() ? std::string("sedan") : block.Sprite;
-    const Art::Texture& t = art_.Get(name);
+    std::string_view picture = block.Sprite.empty() ? std::string_view("sedan") : block.Sprite;
     Vec3 scale = o.LocalScale();
     Vec3 center = o.Position() + Vec3{0, 0.25f, 0};
-    DrawPlane(t.texture, center, o.Right(), o.Forward(), block.Size.x * std::fabs(scale.x) * 0.5f,
-              block.Size.y * std::fabs(scale.z) * 0.5f, {1, 1}, {}, ToColor(block.BlockColor));
+    painter.Plane(picture, 0, center, o.Right(), o.Forward(),
+                  block.Size.x * std::fabs(scale.x) * 0.5f,
+                  block.Size.y * std::fabs(scale.z) * 0.5f, {1, 1}, {}, ToRgba8(block.BlockColor));
 }
 
-}  // namespace taxi::sdl
+void TownFrame::PaintParticle(const Particle& p, ShapePainter& painter) {
+    float fade = p.Fade();
+    if (fade <= 0.01f || p.size <= 0) return;
+    Rgba8 colour = ToRgba8(p.tint);
+    colour.a = static_cast<uint8_t>(colour.a * Clamp01(fade));
+    // Puffs keep upright; coins, notes and stars spin.
+    bool turns = std::string_view(p.picture) != "puff";
+    painter.Billboard(p.picture, p.position, p.size, colour, turns ? p.angle : 0, false);
+}
+
+}  // namespace taxi::render

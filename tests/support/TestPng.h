@@ -1,10 +1,13 @@
 #pragma once
 
-// Reads back the PNG files the window writes (8-bit RGB, one IDAT stream, no filters).
+// Reads back the PNG files the window writes: 8-bit RGB without interlacing, every chunk's
+// checksum checked, each row's filter (none, sub, up, average, Paeth) undone.
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,7 +17,8 @@ namespace taxi::test {
 
 struct Picture {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgb;  // rows of RGB triplets
+    std::vector<uint8_t> rgb;      // rows of RGB triplets
+    std::vector<uint8_t> filters;  // each row's filter type, as stored
     uint32_t At(int x, int y) const {
         size_t i = (static_cast<size_t>(y) * width + x) * 3;
         return (uint32_t{rgb[i]} << 16) | (uint32_t{rgb[i + 1]} << 8) | rgb[i + 2];
@@ -48,7 +52,11 @@ inline bool DecodePng(const std::vector<uint8_t>& d, Picture& out) {
         if (type == "IHDR") {
             out.width = static_cast<int>(Big32(d, at + 8));
             out.height = static_cast<int>(Big32(d, at + 12));
-            if (d[at + 16] != 8 || d[at + 17] != 2) return false;
+            // 8 bits, truecolour, the standard compression and filters, no interlacing.
+            if (d[at + 16] != 8 || d[at + 17] != 2 || d[at + 18] != 0 || d[at + 19] != 0 ||
+                d[at + 20] != 0) {
+                return false;
+            }
         } else if (type == "IDAT") {
             packed.insert(packed.end(), d.begin() + static_cast<long>(at) + 8,
                           d.begin() + static_cast<long>(at) + 8 + length);
@@ -63,11 +71,46 @@ inline bool DecodePng(const std::vector<uint8_t>& d, Picture& out) {
         rawSize != raw.size()) {
         return false;
     }
-    out.rgb.clear();
-    for (int y = 0; y < out.height; ++y) {
-        if (raw[static_cast<size_t>(y) * rowBytes] != 0) return false;
-        out.rgb.insert(out.rgb.end(), raw.begin() + static_cast<long>(y * rowBytes + 1),
-                       raw.begin() + static_cast<long>((y + 1) * rowBytes));
+    // Each row: its filter type, then the filtered bytes, each predicted from the same byte
+    // of the pixel to its left (a), of the one above (b) and of the one above that one's left
+    // (c).
+    const size_t stride = static_cast<size_t>(out.width) * 3;
+    out.filters.clear();
+    out.rgb.assign(stride * static_cast<size_t>(out.height), 0);
+    for (size_t y = 0; y < static_cast<size_t>(out.height); ++y) {
+        const uint8_t filter = raw[y * rowBytes];
+        out.filters.push_back(filter);
+        const uint8_t* in = raw.data() + y * rowBytes + 1;
+        uint8_t* row = out.rgb.data() + y * stride;
+        const uint8_t* above = y > 0 ? row - stride : nullptr;
+        for (size_t i = 0; i < stride; ++i) {
+            const int a = i >= 3 ? row[i - 3] : 0;
+            const int b = above ? above[i] : 0;
+            const int c = above && i >= 3 ? above[i - 3] : 0;
+            int predicted = 0;
+            switch (filter) {
+                case 0:
+                    break;
+                case 1:
+                    predicted = a;
+                    break;
+                case 2:
+                    predicted = b;
+                    break;
+                case 3:
+                    predicted = (a + b) / 2;
+                    break;
+                case 4: {
+                    const int p = a + b - c;
+                    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                    predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                    break;
+                }
+                default:
+                    return false;
+            }
+            row[i] = static_cast<uint8_t>(in[i] + predicted);
+        }
     }
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The window's sound: the SDL audio device and the mixer it pulls samples from.
+// The window's sound: the SDL audio device, which plays what render/'s Mixer mixes.
 
 #include <cstdint>
 #include <future>
@@ -18,7 +18,7 @@ class World;
 
 namespace taxi::sdl {
 
-// The audio device: SDL pulls mixed samples on its own thread.
+// SDL pulls the mixed samples on a thread of its own; the frame loop syncs the sources.
 class AudioDevice {
 public:
     // Null (with `error` set) when there is no audio device; the game then runs silent.

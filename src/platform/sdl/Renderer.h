@@ -94,6 +94,7 @@ private:
     SDL_Texture* groundTarget_ = nullptr;
     int groundWidth_ = 0, groundHeight_ = 0;
 
+    // The screens' layout, with when each appeared for its fade.
     render::ScreenLayout screens_;
 };
 

@@ -10,7 +10,7 @@
 #include "art/Synth.h"
 #include "render/Mixer.h"
 
-namespace taxi::render::test {
+namespace taxi::testing {
 
 inline constexpr int kRate = 44100;
 
@@ -27,10 +27,10 @@ inline float Peak(const std::vector<float>& buffer) {
     return peak;
 }
 
-inline std::vector<float> Mix(Mixer& mixer, int frames) {
+inline std::vector<float> Mix(render::Mixer& mixer, int frames) {
     std::vector<float> out(static_cast<size_t>(frames));
     mixer.Mix(out.data(), frames);
     return out;
 }
 
-}  // namespace taxi::render::test
+}  // namespace taxi::testing

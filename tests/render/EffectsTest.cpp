@@ -35,7 +35,7 @@ protected:
         for (int i = 0; i < frames; ++i) effects_.Update(scene_.world(), kDt);
     }
 
-    test::SceneWorld scene_;
+    testing::SceneWorld scene_;
     Effects effects_;
 };
 
@@ -51,7 +51,7 @@ TEST(EffectKindsTest, EachKindLooksItsOwn) {
         {"sparkles", {"puff"}, false},
     };
     for (const auto& c : cases) {
-        test::SceneWorld scene;
+        testing::SceneWorld scene;
         scene.Load(std::string(R"({ "name": "Fx", "components": [ { "type": "ParticleEffect",
             "Rate": 0, "BurstCount": 40, "Lifetime": 1, "Kind": ")") +
                    c.kind + "\" } ] }");

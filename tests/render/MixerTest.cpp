@@ -11,9 +11,9 @@
 namespace taxi::render {
 namespace {
 
-using test::Constant;
-using test::Mix;
-using test::Peak;
+using testing::Constant;
+using testing::Mix;
+using testing::Peak;
 
 TEST(MixerTest, MasterVolumeAndMuteScaleEverySound) {
     const struct {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ScratchFolder.h"
 #include "support/TestPng.h"
 
 namespace taxi::render {
@@ -81,8 +82,8 @@ TEST(PngTest, EveryPictureReadsBackPixelForPixel) {
     for (const auto& c : cases) {
         Argb a = Make(c.width, c.height, c.pitch, c.colour);
         std::vector<uint8_t> bytes = EncodePng(a.width, a.height, a.pixels.data(), a.pitch);
-        test::Picture decoded;
-        ASSERT_TRUE(test::DecodePng(bytes, decoded)) << c.name;
+        testing::Picture decoded;
+        ASSERT_TRUE(testing::DecodePng(bytes, decoded)) << c.name;
         ASSERT_EQ(decoded.width, c.width) << c.name;
         ASSERT_EQ(decoded.height, c.height) << c.name;
         for (int y = 0; y < c.height; ++y) {
@@ -108,10 +109,7 @@ TEST(PngTest, AnEmptyPictureIsNoFile) {
 }
 
 TEST(PngTest, WritesTheFileOrSaysWhyNot) {
-    std::random_device seed;
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("taxi-png-" + std::to_string(seed()));
-    std::filesystem::create_directories(folder);
+    testing::ScratchFolder folder;
     Argb a = Make(50, 20, 50, [](int x, int y) { return Rgb(x * 5, y * 12, 99); });
     std::string error;
     ASSERT_TRUE(WritePng(folder / "shot.png", a.width, a.height, a.pixels.data(), a.pitch, error))
@@ -120,14 +118,13 @@ TEST(PngTest, WritesTheFileOrSaysWhyNot) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, EncodePng(a.width, a.height, a.pixels.data(), a.pitch));
-    test::Picture decoded;
-    ASSERT_TRUE(test::ReadPng((folder / "shot.png").string(), decoded));
+    testing::Picture decoded;
+    ASSERT_TRUE(testing::ReadPng((folder / "shot.png").string(), decoded));
     EXPECT_EQ(decoded.At(49, 19), Rgb(245, 228, 99));
 
     const std::filesystem::path nowhere = folder / "no-such-folder" / "shot.png";
     EXPECT_FALSE(WritePng(nowhere, a.width, a.height, a.pixels.data(), a.pitch, error));
     EXPECT_EQ(error, nowhere.string() + ": cannot be written");
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 
-namespace taxi::render::test {
+namespace taxi::testing {
 
 class SceneWorld {
 public:
@@ -40,4 +40,4 @@ private:
     std::unique_ptr<World> world_;
 };
 
-}  // namespace taxi::render::test
+}  // namespace taxi::testing

@@ -65,7 +65,7 @@ protected:
     }
     Object* Find(const char* path) { return scene_.world().Find(path); }
 
-    test::SceneWorld scene_;
+    testing::SceneWorld scene_;
     ScreenLayout layout_;
 };
 

@@ -14,9 +14,9 @@
 namespace taxi::render {
 namespace {
 
-using test::kRate;
-using test::Mix;
-using test::Peak;
+using testing::kRate;
+using testing::Mix;
+using testing::Peak;
 
 class SoundPlayerTest : public ::testing::Test {
 protected:

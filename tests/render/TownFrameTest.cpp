@@ -99,7 +99,7 @@ protected:
     }
     Object* Find(const char* name) { return scene_.world().Find(name); }
 
-    test::SceneWorld scene_;
+    testing::SceneWorld scene_;
     TexelCache texels_;
     TownFrame town_;
 };

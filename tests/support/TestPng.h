@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace taxi::test {
+namespace taxi::testing {
 
 struct Picture {
     int width = 0, height = 0;
@@ -122,4 +122,4 @@ inline bool ReadPng(const std::string& file, Picture& out) {
     return DecodePng(bytes, out);
 }
 
-}  // namespace taxi::test
+}  // namespace taxi::testing

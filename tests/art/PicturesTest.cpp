@@ -122,5 +122,24 @@ TEST(PicturesTest, SizedShapesKeepTheirCornersRound) {
     EXPECT_GT(square.Pixel(4, 4).a, 0.5f);  // a smaller radius cuts less
 }
 
+TEST(PicturesTest, TheWindowIconIsTheClassicTaxiOnATransparentSquare) {
+    IconPixels icon = PaintWindowIcon();
+    Canvas car = PaintPicture("car0");
+    ASSERT_EQ(icon.size, car.Height());
+    ASSERT_EQ(icon.argb.size(), static_cast<size_t>(icon.size) * icon.size);
+    std::vector<uint32_t> taxi = car.Argb();
+    const int left = (icon.size - car.Width()) / 2;
+    ASSERT_GT(left, 0);
+    for (int y = 0; y < icon.size; ++y) {
+        for (int x = 0; x < icon.size; ++x) {
+            uint32_t expected = x >= left && x < left + car.Width()
+                                    ? taxi[static_cast<size_t>(y) * car.Width() + x - left]
+                                    : 0u;
+            ASSERT_EQ(icon.argb[static_cast<size_t>(y) * icon.size + x], expected)
+                << x << ", " << y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace taxi::art

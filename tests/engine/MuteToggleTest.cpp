@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
-#include <random>
-#include <string>
 
 #include "engine/Descriptor.h"
 #include "engine/Media.h"
@@ -13,6 +10,7 @@
 #include "engine/Prefs.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
+#include "support/ScratchFolder.h"
 
 namespace taxi {
 namespace {
@@ -22,18 +20,12 @@ class MuteToggleTest : public ::testing::Test {
 protected:
     MuteToggleTest() {
         RegisterEngineTypes(types_);
-        std::random_device seed;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("taxi-mute-" + std::to_string(seed()) + std::to_string(seed()));
-        std::filesystem::create_directories(folder_);
         prefs_ = Prefs::Open(folder_ / "prefs.db");
         world_ = std::make_unique<World>(types_);
     }
     ~MuteToggleTest() override {
         world_.reset();
         prefs_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
     }
     MuteToggle* Control() {
         Object* o = world_->CreateObject("Mute");
@@ -44,8 +36,8 @@ protected:
         return t;
     }
 
+    testing::ScratchFolder folder_;
     TypeRegistry types_;
-    std::filesystem::path folder_;
     std::unique_ptr<Prefs> prefs_;
     std::unique_ptr<World> world_;
     Image* image_ = nullptr;

@@ -3,7 +3,9 @@
 
 Each folder may include itself and the folders listed for it below; anything else (a game
 folder reaching into the platform, the engine into the game, a lower game folder into a
-higher one) is named with its file and line. Run from anywhere; exits 1 on a break.
+higher one) is named with its file and line. SDL's headers belong to the platform and to
+what wires or edits it: the engine, the game, art/ and render/ never include them. Run from
+anywhere; exits 1 on a break.
 """
 
 import os
@@ -25,7 +27,11 @@ ALLOWED = {
 for i, folder in enumerate(GAME):
     ALLOWED[folder] = ["engine"] + GAME[:i]
 
+# The folders that may include SDL's headers.
+SDL = ["platform", "editor", "app"]
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/')
+SDL_INCLUDE = re.compile(r'^\s*#\s*include\s+<(SDL2?/|SDL[_.])')
 
 
 def main():
@@ -45,6 +51,10 @@ def main():
             path = os.path.join(root, name)
             with open(path, encoding="utf-8") as f:
                 for number, line in enumerate(f, 1):
+                    if folder not in SDL and SDL_INCLUDE.match(line):
+                        breaks.append("%s:%d: %s includes SDL" % (
+                            os.path.relpath(path, os.path.join(src, "..")), number, folder))
+                        continue
                     m = INCLUDE.match(line)
                     if not m:
                         continue

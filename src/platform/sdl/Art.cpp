@@ -13,7 +13,7 @@ namespace {
 constexpr int kSizedPerFrame = 3;
 constexpr size_t kSizedBudget = 48u << 20;
 
-SDL_Texture* MakeTexture(SDL_Renderer* renderer, const Canvas& canvas, bool smooth) {
+SDL_Texture* MakeTexture(SDL_Renderer* renderer, const art::Canvas& canvas, bool smooth) {
     std::vector<uint32_t> pixels = canvas.Argb();
     SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                        canvas.Width(), canvas.Height());
@@ -75,15 +75,10 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
         sizedBytes_ -= oldest->second.bytes;
         sized_.erase(oldest);
     }
-    Canvas canvas = PaintPictureSized(name, frame, width, height, radius, margin);
-    if (tint != 0xffffffffu) {
-        canvas.Multiply({static_cast<float>((tint >> 16) & 0xff) / 255.0f,
-                         static_cast<float>((tint >> 8) & 0xff) / 255.0f,
-                         static_cast<float>(tint & 0xff) / 255.0f,
-                         static_cast<float>(tint >> 24) / 255.0f});
-    }
+    art::Canvas canvas = art::PaintPictureSized(name, frame, width, height, radius, margin);
+    if (tint != 0xffffffffu) canvas.Multiply(art::FromArgb(tint));
     SizedEntry e;
-    e.texture.info = &DescribePicture(name);
+    e.texture.info = &art::DescribePicture(name);
     e.texture.width = width;
     e.texture.height = height;
     e.texture.texture = MakeTexture(renderer_, canvas, smooth_);
@@ -103,22 +98,12 @@ const Art::Texture& Art::Get(std::string_view name, int frame) {
     if (it != textures_.end()) return it->second;
 
     Texture t;
-    t.info = &DescribePicture(name);
-    Canvas canvas = PaintPicture(name, frame);
+    t.info = &art::DescribePicture(name);
+    art::Canvas canvas = art::PaintPicture(name, frame);
     t.width = canvas.Width();
     t.height = canvas.Height();
     t.texture = MakeTexture(renderer_, canvas, smooth_);
     return textures_.emplace(std::move(key), t).first->second;
-}
-
-const Texels& Art::Pixels(std::string_view name) {
-    std::string key(name);
-    auto it = pixels_.find(key);
-    if (it != pixels_.end()) return *it->second;
-    Canvas canvas = PaintPicture(name);
-    auto texels =
-        std::make_unique<Texels>(MakeTexels(canvas.Argb(), canvas.Width(), canvas.Height()));
-    return *pixels_.emplace(std::move(key), std::move(texels)).first->second;
 }
 
 }  // namespace taxi::sdl

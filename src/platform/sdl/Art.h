@@ -1,16 +1,16 @@
 #pragma once
 
-// The game's pictures as SDL textures, painted on first use and kept; flat pictures also as
-// pixels in memory for the row-by-row drawing of the ground layer. Names are those of Pictures.h;
-// an unknown name gets the generic tile, so a scene can never make drawing fail.
+// The game's pictures as SDL textures, painted on first use and kept. Names are those of
+// art/Pictures.h; an unknown name gets the generic tile, so a scene can never make drawing
+// fail.
 
-#include <memory>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/sdl/FlatLayer.h"
-#include "platform/sdl/Pictures.h"
+#include "art/Pictures.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -22,7 +22,7 @@ public:
     struct Texture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
-        const PictureInfo* info = nullptr;
+        const art::PictureInfo* info = nullptr;
     };
 
     // `smooth`: filter textures when they are scaled (worth it when the renderer is fast).
@@ -42,15 +42,12 @@ public:
     const Texture* Sized(std::string_view name, int frame, int width, int height, float radius = -1,
                          float margin = -1, uint32_t tint = 0xffffffffu);
     void BeginFrame();
-    // The picture's pixels for the flat layer.
-    const Texels& Pixels(std::string_view name);
     size_t TextureCount() const { return textures_.size(); }
 
 private:
     SDL_Renderer* renderer_;
     bool smooth_;
     std::unordered_map<std::string, Texture> textures_;
-    std::unordered_map<std::string, std::unique_ptr<Texels>> pixels_;
     struct SizedEntry {
         Texture texture;
         long lastUsed = 0;

@@ -1,25 +1,25 @@
 #pragma once
 
-// Draws a world into the letterboxed view of the window: the town through the scene's camera
-// (the flat layer first: ground, roads, zones and other flat pictures, skid marks and
-// shadows, painted row by row on the processor; then cars, people, buildings, trees and
-// particles from far to near with SDL), then the screens over it.
+// Draws a world into the letterboxed view of the window with SDL: the town as render/'s
+// TownFrame finds it through the scene's camera (the flat layer first, painted row by row on
+// the processor and copied out; then what stands on the ground, far to near, as SDL
+// geometry and textures), then the screens over it.
 
 #include <SDL.h>
 
-#include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
-#include "engine/Media.h"
-#include "engine/Ref.h"
-#include "engine/Scenery.h"
+#include "engine/Math.h"
 #include "platform/sdl/Art.h"
-#include "platform/sdl/Effects.h"
-#include "platform/sdl/FlatLayer.h"
 #include "platform/sdl/Text.h"
-#include "platform/sdl/View.h"
-#include "platform/sdl/Workers.h"
+#include "render/Colours.h"
+#include "render/FlatLayer.h"
+#include "render/RowWorkers.h"
+#include "render/ScreenLayout.h"
+#include "render/TexelCache.h"
+#include "render/TownFrame.h"
+#include "render/View.h"
 
 namespace taxi {
 class Object;
@@ -48,101 +48,54 @@ private:
     long triangles_ = 0;
 };
 
-class Renderer {
+class Renderer : private render::ShapePainter {
 public:
     Renderer(SDL_Renderer* renderer, Art& art, TextCache& text);
-    ~Renderer();
+    ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
     // One frame: `dt` is the frame's game time, for the motion of effects.
-    void Draw(World& world, const Letterbox& box, float dt);
+    void Draw(World& world, const render::Letterbox& box, float dt);
     // Forgets effects in flight (after a scene load).
     void Reset();
     long TriangleCount() const { return batch_.TriangleCount(); }
 
 private:
-    struct Flat {
-        const SpriteRenderer* sprite;
-        float depth;
-    };
-    struct Standing {
-        enum Kind { Sprite, Block, Particle } kind;
-        const void* item;
-        float depth;
-    };
-
-    void Collect(World& world);
-    // The flat layer: what lies on the ground, in drawing order, then painted.
-    void AddFlatSprite(const SpriteRenderer& sprite, bool ground);
-    void AddTrails();
-    void AddShadows();
+    // The flat layer: the town's flat pictures painted into a streaming texture and copied out.
     void DrawFlatLayer(const Color& background);
-    void DrawStandingSprite(const SpriteRenderer& sprite);
-    void DrawBlock(const Block& block);
-    void DrawBuilding(const Block& block, const Color& walls, const Color& roof, bool windows);
-    void DrawTree(const Block& block);
-    void DrawLamp(const Block& block);
-    void DrawParkedCar(const Block& block);
-    void DrawParticle(const Particle& particle);
     void DrawUi(World& world);
 
-    // A picture on a plane (cars, people): the rectangle `halfX` x `halfZ` about `center`
-    // along the unit directions, with its texture repeated `tiling` times from `offset`.
-    void DrawPlane(SDL_Texture* texture, const Vec3& center, const Vec3& axisX, const Vec3& axisZ,
-                   float halfX, float halfZ, Vec2 tiling, Vec2 offset, SDL_Color colour);
-    // A world polygon of one colour (or per-corner colours).
-    void DrawPolygon(const ClipVertex* corners, int count, SDL_Texture* texture = nullptr);
-    void DrawWorldQuad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d,
-                       SDL_Color colour);
-    // A line between world points, `width` pixels wide.
-    void DrawWorldLine(const Vec3& a, const Vec3& b, float width, SDL_Color colour);
-    // A picture facing the camera, centred on a world point, `size` scene units across;
-    // with its `name`, it may be drawn from a copy painted at its size on screen.
-    void DrawBillboard(const Art::Texture& texture, const Vec3& at, float size, SDL_Color colour,
-                       float angle = 0, const std::string* name = nullptr);
+    // The standing things' shapes, as the town frame hands them on.
+    void Plane(std::string_view picture, int frame, const Vec3& center, const Vec3& axisX,
+               const Vec3& axisZ, float halfX, float halfZ, Vec2 tiling, Vec2 offset,
+               render::Rgba8 colour) override;
+    void Quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d,
+              render::Rgba8 colour) override;
+    void Line(const Vec3& a, const Vec3& b, float width, render::Rgba8 colour) override;
+    void Billboard(std::string_view picture, const Vec3& at, float size, render::Rgba8 colour,
+                   float angle, bool sized) override;
+    // A polygon in camera space, clipped, projected and added to the batch.
+    void DrawPolygon(const render::ClipVertex* corners, int count, SDL_Texture* texture = nullptr);
 
     SDL_Renderer* renderer_;
     Art& art_;
     TextCache& text_;
     GeometryBatch batch_;
-    Effects effects_;
+    render::TownFrame town_;
+    render::TexelCache texels_;
+    render::FlatLayer flatLayer_;
+    render::RowWorkers workers_;
 
     // This frame.
-    Letterbox box_;
-    bool hasCamera_ = false;
-    CameraView view_;
-    double time_ = 0;
-    const SpriteRenderer* ground_ = nullptr;
-    std::vector<Flat> flats_;  // flat pictures other than the ground
-    std::vector<Standing> standing_;
-    std::vector<const Block*> blocks_;
-    std::vector<const SpriteRenderer*> shadowed_;
-    std::vector<FlatPicture> flatPictures_;
-    FlatLayer flatLayer_;
-    RowWorkers workers_;
+    render::Letterbox box_;
 
     // The flat layer's pixels, as large as the view.
     SDL_Texture* groundTarget_ = nullptr;
     int groundWidth_ = 0, groundHeight_ = 0;
 
-    // People step while they move; where each was last frame tells.
-    struct Walker {
-        Ref<Object> object;
-        Vec3 last;
-        float walked = 0;
-        bool moving = false;
-    };
-    std::unordered_map<const void*, Walker> walkers_;
-
-    // When each screen on show appeared, for its fade.
-    struct ScreenFade {
-        Ref<Object> screen;
-        double shownAt = 0;
-        long lastFrame = -1;
-    };
-    std::unordered_map<const Object*, ScreenFade> screens_;
-    long uiFrame_ = 0;
+    // The screens' layout, with when each appeared for its fade.
+    render::ScreenLayout screens_;
 };
 
 }  // namespace taxi::sdl

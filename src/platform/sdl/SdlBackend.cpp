@@ -8,15 +8,16 @@
 #include <cstring>
 #include <string>
 
+#include "art/Pictures.h"
 #include "engine/MuteToggle.h"
 #include "engine/Prefs.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "platform/sdl/Art.h"
-#include "platform/sdl/Audio.h"
-#include "platform/sdl/Png.h"
+#include "platform/sdl/AudioDevice.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Text.h"
+#include "render/Png.h"
 
 namespace taxi::sdl {
 
@@ -39,19 +40,9 @@ double Seconds(uint64_t ticks) {
 
 // The window's icon: the classic taxi.
 void SetIcon(SDL_Window* window) {
-    Canvas car = PaintPicture("car0");
-    Canvas icon(car.Height(), car.Height());
-    std::vector<uint32_t> src = car.Argb();
-    std::vector<uint32_t> pixels(static_cast<size_t>(icon.Width()) * icon.Height(), 0);
-    int left = (icon.Width() - car.Width()) / 2;
-    for (int y = 0; y < car.Height(); ++y) {
-        for (int x = 0; x < car.Width(); ++x) {
-            pixels[static_cast<size_t>(y) * icon.Width() + x + left] =
-                src[static_cast<size_t>(y) * car.Width() + x];
-        }
-    }
+    art::IconPixels icon = art::PaintWindowIcon();
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        pixels.data(), icon.Width(), icon.Height(), 32, icon.Width() * 4, SDL_PIXELFORMAT_ARGB8888);
+        icon.argb.data(), icon.size, icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return;
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);
@@ -188,18 +179,20 @@ const char* SdlBackend::RendererName() const {
     return info.name;
 }
 
-Letterbox SdlBackend::WindowBox() const {
+render::Letterbox SdlBackend::WindowBox() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return FitView({static_cast<float>(options_.width), static_cast<float>(options_.height)},
-                   {static_cast<float>(w), static_cast<float>(h)});
+    return render::FitView(
+        {static_cast<float>(options_.width), static_cast<float>(options_.height)},
+        {static_cast<float>(w), static_cast<float>(h)});
 }
 
-Letterbox SdlBackend::OutputBox() const {
+render::Letterbox SdlBackend::OutputBox() const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
-    return FitView({static_cast<float>(options_.width), static_cast<float>(options_.height)},
-                   {static_cast<float>(w), static_cast<float>(h)});
+    return render::FitView(
+        {static_cast<float>(options_.width), static_cast<float>(options_.height)},
+        {static_cast<float>(w), static_cast<float>(h)});
 }
 
 void SdlBackend::HandleEvent(const SDL_Event& e) {
@@ -358,9 +351,9 @@ bool SdlBackend::NextFrame(World& world, double& realDeltaTime, PointerSample& p
 
     world.BeginFrame();
     world.SetScreenSize({static_cast<float>(options_.width), static_cast<float>(options_.height)});
-    PointerTracker::Sample s = pointer_.Next();
+    render::PointerTracker::Sample s = pointer_.Next();
     pointer.down = s.down;
-    pointer.position = ToView(WindowBox(), s.position);
+    pointer.position = render::ToView(WindowBox(), s.position);
     ++framesRun_;
     return true;
 }
@@ -375,7 +368,7 @@ void SdlBackend::Present(World& world) {
         renderer_->Reset();
         drawnScene_ = world.CurrentScene();
     }
-    Letterbox box = OutputBox();
+    render::Letterbox box = OutputBox();
     renderer_->Draw(world, box, world.DeltaTime());
 
     // A tick as a control goes down, so that a tap is heard before it does anything.
@@ -399,7 +392,7 @@ void SdlBackend::Present(World& world) {
         presentedOnce_ = true;
         auto since = std::chrono::steady_clock::now() - options_.started;
         auto epoch = std::chrono::system_clock::now().time_since_epoch();
-        Letterbox window = WindowBox();
+        render::Letterbox window = WindowBox();
         world.Services().Emit(
             "window", {{"renderer", RendererName()},
                        {"vsync", vsync_},
@@ -425,7 +418,7 @@ bool SdlBackend::SaveScreenshot() {
         screenshotError_ = std::string("screenshot: ") + SDL_GetError();
         return false;
     }
-    return WritePng(*options_.screenshot, w, h, pixels.data(), w, screenshotError_);
+    return render::WritePng(*options_.screenshot, w, h, pixels.data(), w, screenshotError_);
 }
 
 }  // namespace taxi::sdl

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/Backend.h"
-#include "platform/sdl/Pointer.h"
-#include "platform/sdl/View.h"
+#include "render/PointerTracker.h"
+#include "render/View.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -61,8 +61,8 @@ public:
     const std::string& ScreenshotError() const { return screenshotError_; }
     bool ScreenshotTaken() const { return screenshotTaken_; }
     // The view in the window's coordinates (where the pointer's positions come from).
-    Letterbox WindowBox() const;
-    Letterbox OutputBox() const;
+    render::Letterbox WindowBox() const;
+    render::Letterbox OutputBox() const;
     const char* RendererName() const;
     SDL_Window* Window() const { return window_; }
     bool HasSound() const { return audio_ != nullptr; }
@@ -85,7 +85,7 @@ private:
     std::string audioError_;
     bool vsync_ = false;
 
-    PointerTracker pointer_;
+    render::PointerTracker pointer_;
     long fingerId_ = -1;  // the finger that is the pointer, while one is down
     bool quit_ = false;
     bool minimised_ = false, hidden_ = false, unfocused_ = false;

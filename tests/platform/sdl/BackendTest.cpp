@@ -11,11 +11,11 @@
 #include <random>
 #include <thread>
 
-#include "TestPng.h"
 #include "engine/Descriptor.h"
 #include "engine/Media.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
+#include "support/TestPng.h"
 
 namespace taxi::sdl {
 namespace {
@@ -120,7 +120,7 @@ TEST_F(BackendTest, PointerPositionsAreMappedIntoTheLetterboxedView) {
     int w = 0, h = 0;
     SDL_GetWindowSize(backend_->Window(), &w, &h);
     ASSERT_EQ(w, 680);
-    Letterbox box = backend_->WindowBox();
+    render::Letterbox box = backend_->WindowBox();
     EXPECT_FLOAT_EQ(box.x, 160);
     PushMouse(SDL_MOUSEBUTTONDOWN, 160 + 90, 320);
     double dt = 0;
@@ -256,8 +256,8 @@ TEST_F(BackendTest, TheScreenshotIsTheFrameAfterTheLastOne) {
         ++frames;
         EXPECT_EQ(std::filesystem::exists(file), frames >= 2);
     }
-    test::Picture shot;
-    ASSERT_TRUE(test::ReadPng(file.string(), shot));
+    testing::Picture shot;
+    ASSERT_TRUE(testing::ReadPng(file.string(), shot));
     EXPECT_EQ(shot.width, 90);
     EXPECT_EQ(shot.height, 160);
     EXPECT_EQ(shot.At(45, 20), 0xff0000u);   // the red top half
@@ -292,8 +292,8 @@ TEST_F(BackendTest, WithoutAFrameCountTheScreenshotIsTakenAsTheGameEnds) {
     EXPECT_FALSE(std::filesystem::exists(file));
     Push(SDL_QUIT);
     EXPECT_FALSE(Next(dt, p));
-    test::Picture shot;
-    ASSERT_TRUE(test::ReadPng(file.string(), shot));
+    testing::Picture shot;
+    ASSERT_TRUE(testing::ReadPng(file.string(), shot));
     EXPECT_EQ(shot.width, 90);
     std::filesystem::remove(file);
 }

@@ -9,10 +9,10 @@
 #include <random>
 #include <sstream>
 
-#include "TestPng.h"
 #include "engine/Descriptor.h"
 #include "engine/Json.h"
 #include "engine/Media.h"
+#include "support/TestPng.h"
 
 namespace taxi {
 namespace {
@@ -158,8 +158,8 @@ TEST_F(PlayRunTest, RunsTheFramesAndLeavesATraceAndAScreenshot) {
                    trace.string(), "--dump", "Car"}),
               0)
         << errors_.str();
-    sdl::test::Picture picture;
-    ASSERT_TRUE(sdl::test::ReadPng(shot.string(), picture));
+    testing::Picture picture;
+    ASSERT_TRUE(testing::ReadPng(shot.string(), picture));
     EXPECT_EQ(picture.width, 180);
     EXPECT_EQ(picture.height, 320);
     EXPECT_GT(picture.Varied(), 180u * 320u / 4);  // grass and a car, not one flat colour

@@ -14,9 +14,10 @@
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "platform/sdl/Art.h"
-#include "platform/sdl/FlatLayer.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Text.h"
+#include "render/FlatLayer.h"
+#include "render/View.h"
 
 namespace taxi::sdl {
 namespace {
@@ -79,7 +80,7 @@ protected:
     void Frame(PointerSample pointer = {}, Vec2 view = {kWidth, kHeight}) {
         world_->SetScreenSize(view);
         world_->Frame(1.0 / 60, pointer);
-        renderer_->Draw(*world_, FitView(view, {kWidth, kHeight}), world_->DeltaTime());
+        renderer_->Draw(*world_, render::FitView(view, {kWidth, kHeight}), world_->DeltaTime());
         SDL_RenderFlush(sdl_);
     }
     uint32_t At(int x, int y) const {
@@ -104,8 +105,8 @@ TEST_F(RendererTest, TheGroundAndRoadsLieWhereTheCameraSeesThem) {
             "Sprite": "road", "Size": [8, 60] } ] })");
     Frame();
     // The road runs up the screen 10 units left of the middle: x from 30 to 70.
-    EXPECT_TRUE(Near(Unpack(kAsphalt), At(60, 100)));
-    EXPECT_TRUE(Near(Unpack(kSidewalk), At(32, 100)));
+    EXPECT_TRUE(Near(Unpack(render::kAsphalt), At(60, 100)));
+    EXPECT_TRUE(Near(Unpack(render::kSidewalk), At(32, 100)));
     // Grass elsewhere: green above all.
     Rgb grass = Unpack(At(150, 100));
     EXPECT_GT(grass.g, grass.r + 40);

@@ -117,20 +117,51 @@ moved = sum((a - b) ** 2 for a, b in zip(start, end)) ** 0.5
 assert moved > 2, "the car moved only %.2f units while the pointer was held" % moved
 
 def pixels(path):
+    """Width, height and the RGB bytes of each row of an 8-bit RGB PNG, every row's filter
+    (none, sub, up, average, Paeth) undone and every chunk's checksum checked."""
     data = open(path, "rb").read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", path + " is not a PNG"
     at, idat = 8, b""
     while at < len(data):
         length, kind = struct.unpack(">I4s", data[at:at + 8])
         body = data[at + 8:at + 8 + length]
+        crc, = struct.unpack(">I", data[at + 8 + length:at + 12 + length])
+        assert zlib.crc32(kind + body) == crc, "%s: bad checksum in %s" % (path, kind)
         if kind == b"IHDR":
-            width, height = struct.unpack(">II", body[:8])
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert (depth, colour, interlace) == (8, 2, 0), path + " is not 8-bit RGB"
         elif kind == b"IDAT":
             idat += body
         at += 12 + length
     raw = zlib.decompress(idat)
-    row = 1 + width * 3
-    return width, height, [raw[y * row + 1:(y + 1) * row] for y in range(height)]
+    stride = width * 3
+    assert len(raw) == height * (1 + stride), path + ": wrong amount of pixel data"
+    rows, above = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (1 + stride)], raw[y * (1 + stride) + 1:(y + 1) * (1 + stride)]
+        row = bytearray(stride)
+        for i in range(stride):
+            a = row[i - 3] if i >= 3 else 0
+            b = above[i]
+            c = above[i - 3] if i >= 3 else 0
+            if kind == 0:
+                predicted = 0
+            elif kind == 1:
+                predicted = a
+            elif kind == 2:
+                predicted = b
+            elif kind == 3:
+                predicted = (a + b) // 2
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                predicted = a if pa <= pb and pa <= pc else b if pb <= pc else c
+            else:
+                raise AssertionError("%s: row %d has filter %d" % (path, y, kind))
+            row[i] = (line[i] + predicted) & 0xff
+        rows.append(bytes(row))
+        above = row
+    return width, height, rows
 
 w1, h1, menu_rows = pixels(work + "/menu.png")
 w2, h2, drive_rows = pixels(work + "/drive.png")

@@ -1,0 +1,94 @@
+#pragma once
+
+// A picture in memory and the anti-aliased shapes the game's art is painted with at
+// start-up. Pixels are premultiplied RGBA floats; Argb() gives straight-alpha 32-bit pixels
+// for a texture.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace taxi::art {
+
+struct Rgba {
+    float r = 0, g = 0, b = 0, a = 1;
+};
+
+constexpr Rgba Opaque(float r, float g, float b) {
+    return {r, g, b, 1};
+}
+// `c` with its colour scaled by `k` (k above 1 lightens), alpha kept.
+Rgba Shade(Rgba c, float k);
+Rgba WithAlpha(Rgba c, float a);
+Rgba Mix(Rgba a, Rgba b, float t);
+// The straight colour of a 0xAARRGGBB pixel.
+Rgba FromArgb(uint32_t argb);
+
+// How a shape is coloured: one colour, or a vertical gradient between two rows.
+struct Paint {
+    Rgba top;
+    Rgba bottom;
+    float y0 = 0, y1 = 0;  // rows where the gradient begins and ends; equal rows: solid
+
+    Paint(Rgba solid) : top(solid), bottom(solid) {}  // NOLINT: a colour is a paint
+    Paint(Rgba from, Rgba to, float fromY, float toY) : top(from), bottom(to), y0(fromY), y1(toY) {}
+    Rgba At(float y) const;
+};
+
+class Canvas {
+public:
+    Canvas(int width, int height);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    void Clear(Rgba c = {0, 0, 0, 0});
+    // Shapes in pixel coordinates (0,0 the top left corner of the first pixel), blended over
+    // what is there with one pixel of soft edge.
+    void RoundedRect(float x0, float y0, float x1, float y1, float radius, const Paint& paint);
+    // The same with an edge `softness` pixels wide (a shadow), painted in one pass.
+    void SoftRoundedRect(float x0, float y0, float x1, float y1, float radius, float softness,
+                         const Paint& paint);
+    void Ellipse(float cx, float cy, float rx, float ry, const Paint& paint);
+    void Circle(float cx, float cy, float r, const Paint& paint) { Ellipse(cx, cy, r, r, paint); }
+    void Ring(float cx, float cy, float r, float thickness, const Paint& paint);
+    // A line with round ends.
+    void Line(float x0, float y0, float x1, float y1, float width, const Paint& paint);
+    // A filled polygon (either winding).
+    void Polygon(const std::vector<Vec2>& points, const Paint& paint);
+    // Per-pixel painting: `shade(x, y)` gives the colour at a pixel centre.
+    template <class F>
+    void Each(F shade) {
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) Blend(x, y, shade(x + 0.5f, y + 0.5f), 1);
+        }
+    }
+    // Softens the picture with a box blur of `radius` pixels, passed `passes` times.
+    void Blur(int radius, int passes = 2);
+    // Multiplies every pixel's alpha (for fades and soft shadows).
+    void ScaleAlpha(float k);
+    // Multiplies every pixel by a colour, alpha too (a tint painted in).
+    void Multiply(Rgba c);
+
+    Rgba Pixel(int x, int y) const;
+    // Straight-alpha 0xAARRGGBB pixels, row by row.
+    std::vector<uint32_t> Argb() const;
+    // Share of pixels that are not fully transparent.
+    float Coverage() const;
+
+private:
+    // Coverage from a signed distance (negative inside) over an edge `edge` pixels wide.
+    template <class Distance>
+    void Fill(float x0, float y0, float x1, float y1, const Paint& paint, Distance distance,
+              float edge = 1);
+    void Blend(int x, int y, Rgba c, float coverage);
+
+    int width_, height_;
+    std::vector<Rgba> pixels_;  // premultiplied
+};
+
+// Smooth value noise in 0..1 that repeats every `period` units in x and y.
+float TiledNoise(float x, float y, int period, uint32_t seed);
+
+}  // namespace taxi::art

@@ -1,0 +1,50 @@
+#pragma once
+
+// The window's sound: the SDL audio device, which plays what render/'s Mixer mixes.
+
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "art/Synth.h"
+#include "render/Mixer.h"
+#include "render/SoundPlayer.h"
+
+namespace taxi {
+class World;
+}
+
+namespace taxi::sdl {
+
+// SDL pulls the mixed samples on a thread of its own; the frame loop syncs the sources.
+class AudioDevice {
+public:
+    // Null (with `error` set) when there is no audio device; the game then runs silent.
+    static std::unique_ptr<AudioDevice> Open(std::string& error);
+    ~AudioDevice();
+    AudioDevice(const AudioDevice&) = delete;
+    AudioDevice& operator=(const AudioDevice&) = delete;
+
+    void SetPaused(bool paused);
+    void Sync(World& world, bool muted);
+    void PlayOnce(const std::string& clip, float gain);
+    int SampleRate() const { return sampleRate_; }
+
+private:
+    AudioDevice() = default;
+    static void Callback(void* self, uint8_t* stream, int bytes);
+
+    uint32_t device_ = 0;
+    int sampleRate_ = 44100;
+    int channels_ = 2;
+    render::Mixer mixer_;
+    std::unique_ptr<render::SoundPlayer> player_;
+    std::vector<float> mono_;
+    // The game's clips, made on a thread of their own while the first frames are drawn.
+    using Clips = std::vector<std::pair<std::string, std::shared_ptr<const art::Clip>>>;
+    std::future<Clips> made_;
+};
+
+}  // namespace taxi::sdl

@@ -1,0 +1,103 @@
+#pragma once
+
+// Everything that lies flat on the ground (the ground itself, roads, zones, skid marks and
+// shadows), drawn row by row into a pixel buffer. Seen by a camera without roll, each
+// screen row crosses the ground along a straight line, so a picture's coordinates step
+// evenly along the row: every picture is a span of a row found by solving a few linear
+// inequalities, filled at a few additions a pixel. Texture coordinates are exact (no
+// swimming), textures repeat for free, and a row can be split between threads; a camera
+// that rolls is handled in short spans worked out exactly at their ends.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/Math.h"
+#include "render/View.h"
+
+namespace taxi::render {
+
+// A picture in memory with halved copies for distant rows. Sizes are powers of two, so
+// that repeating is a mask. Pixels are straight-alpha 0xAARRGGBB.
+struct Texels {
+    struct Level {
+        int width = 0, height = 0, shift = 0;  // width == 1 << shift
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<Level> levels;
+};
+
+// Builds the levels; a size that is not a power of two is resampled to the power of two at
+// or below it (at most 1024).
+Texels MakeTexels(const std::vector<uint32_t>& argb, int width, int height);
+
+// One thing on the ground. Its own coordinates (x along axisX, z along axisZ, scene units
+// from `center`) are what each kind is described in.
+struct FlatPicture {
+    enum class Kind {
+        Texture,   // `texels` over size.x x size.y, repeated `tiling` times from `offset`
+        Road,      // a straight road along z: asphalt, sidewalks, dashed centre line
+        Crossing,  // a crossing: asphalt, sidewalk corners, zebra crossings on all sides
+        Shadow,    // a soft dark rounded rectangle, `radius` round, `softness` wide edge
+        Polygon,   // a convex polygon of `corners` in `colour`
+    };
+    Kind kind = Kind::Texture;
+    Vec3 center;
+    Vec3 axisX{1, 0, 0}, axisZ{0, 0, 1};  // unit length, on the ground
+    Vec2 size{1, 1};
+    uint32_t colour = 0xffffffff;  // tint (texture, road) or fill (shadow, polygon); alpha: opacity
+
+    const Texels* texels = nullptr;
+    Vec2 tiling{1, 1}, offset;
+    bool opaque = false;  // textures: drawn without blending (the ground)
+
+    float dashRepeats = 1, dashOffset = 0;  // roads
+
+    float radius = 0, softness = 0.3f;  // shadows
+
+    std::array<Vec2, 8> corners{};  // polygons, either winding
+    int cornerCount = 0;
+};
+
+namespace detail {
+struct PreparedPicture;
+}
+
+// The pictures of one frame, ready to be painted: where each can show is worked out once,
+// then rows are painted, by several threads at once if wanted.
+class FlatLayer {
+public:
+    FlatLayer();
+    ~FlatLayer();
+    // `pictures` must outlive the painting; the layer is `width` x `height` pixels whose top
+    // left pixel is the screen point view.origin.
+    void Prepare(const CameraView& view, const std::vector<FlatPicture>& pictures, int width,
+                 int height);
+    // Paints rows [rowBegin, rowEnd) into `out` (0xAARRGGBB, `pitch` pixels a row; row 0 is
+    // the layer's top row), over what they hold.
+    void DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd) const;
+
+private:
+    CameraView view_;
+    int width_ = 0, height_ = 0;
+    std::vector<detail::PreparedPicture> prepared_;
+};
+
+// Prepares and paints the whole layer at once.
+void DrawFlatLayer(const CameraView& view, const std::vector<FlatPicture>& pictures, uint32_t* out,
+                   int pitch, int width, int height);
+
+// The colours of roads, for those who draw them otherwise.
+inline constexpr uint32_t kAsphalt = 0xff4a4d54;
+inline constexpr uint32_t kSidewalk = 0xffcccac2;
+inline constexpr uint32_t kCurb = 0xffeeebe3;
+inline constexpr uint32_t kMarking = 0xfff7f7f2;
+
+// Where a road's parts lie across it and along it, in scene units, for a road `width` wide.
+struct RoadShape {
+    float sidewalk, curb, dashHalfWidth;
+    float stripe, band, inset;  // zebra crossings
+};
+RoadShape ShapeOfRoad(float width, float length);
+
+}  // namespace taxi::render

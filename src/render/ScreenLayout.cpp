@@ -1,0 +1,176 @@
+#include "render/ScreenLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/Object.h"
+#include "engine/World.h"
+
+namespace taxi::render {
+
+namespace {
+
+// How far a pressed control sinks, in canvas units, and how much darker it gets.
+constexpr float kPressDepth = 5;
+constexpr float kPressShade = 0.82f;
+// Seconds a screen takes to fade in as it is shown.
+constexpr double kFadeIn = 0.2;
+
+bool IsWithin(const Object& object, const Object* ancestor) {
+    for (const Object* o = &object; o; o = o->Parent()) {
+        if (o == ancestor) return true;
+    }
+    return false;
+}
+
+// The screen an element belongs to: its ancestor just below the outermost object with a
+// UiRect (a menu, a panel, the in-game bar), or the element itself at the top.
+const Object& ScreenOf(const Object& object) {
+    const Object* screen = &object;
+    for (const Object* o = &object; o->Parent(); o = o->Parent()) {
+        if (!o->Parent()->GetComponent<UiRect>()) break;
+        screen = o;
+    }
+    return *screen;
+}
+
+}  // namespace
+
+float ScreenLayout::FadeOf(const Object& screen, double now) {
+    ScreenFade& f = screens_[&screen];
+    // Screens not drawn last frame were forgotten: a new entry is a screen just shown. What
+    // the first frame shows is there at once.
+    if (f.screen.Get() != &screen || f.lastFrame < frame_ - 1) {
+        f.screen = Ref<Object>(const_cast<Object*>(&screen));
+        f.shownAt = frame_ == 1 ? now - kFadeIn : now;
+    }
+    f.lastFrame = frame_;
+    return Clamp01(static_cast<float>((now - f.shownAt) / kFadeIn));
+}
+
+const std::vector<ScreenItem>& ScreenLayout::Lay(World& world, const Letterbox& box, double now) {
+    items_.clear();
+    const Vec2 view = box.view;
+    units_ = CanvasScale(view) * box.scale;
+    const PointerState& pointer = world.Pointer();
+    const Button* pressed = pointer.held ? world.PressedControl() : nullptr;
+    const Object* pressedObject = nullptr;
+    if (pressed && pressed->IsActive() && pressed->Interactable &&
+        ComputeScreenRect(pressed->GetObject(), view).Contains(pointer.position)) {
+        pressedObject = &pressed->GetObject();
+    }
+
+    ++frame_;
+    for (Component* c : world.ComponentsInOrder()) {
+        if (c->IsDestroyed() || !c->IsActive()) continue;
+        const TypeDescriptor* type = &c->Type();
+        if (type != &Image::Descriptor() && type != &Text::Descriptor()) continue;
+        const Object& o = c->GetObject();
+        ScreenItem item;
+        item.element = c;
+        item.fade = FadeOf(ScreenOf(o), now);
+        if (item.fade <= 0) continue;
+        ScreenRect r = ComputeScreenRect(o, view);
+        item.pressed = pressedObject && IsWithin(o, pressedObject);
+        item.shade = item.pressed ? kPressShade : 1.0f;
+        item.box = {box.x + r.x * box.scale, box.y + r.y * box.scale, r.width * box.scale,
+                    r.height * box.scale};
+        if (item.pressed) item.box.y += kPressDepth * units_;
+        if (item.box.w <= 0 || item.box.h <= 0) continue;
+        items_.push_back(item);
+    }
+    std::erase_if(screens_, [this](const auto& e) { return e.second.lastFrame != frame_; });
+    return items_;
+}
+
+std::string_view ImagePicture(const Image& image) {
+    if (!image.Sprite.empty()) return image.Sprite;
+    return image.CornerRadius > 0 ? std::string_view("rounded") : std::string_view();
+}
+
+PixelRect FitPicture(const PixelRect& box, const art::PictureInfo& info, int pictureWidth,
+                     int pictureHeight) {
+    PixelRect dst = box;
+    if (info.keepAspect && pictureWidth > 0 && pictureHeight > 0) {
+        float k = std::min(dst.w / pictureWidth, dst.h / pictureHeight);
+        float w = pictureWidth * k, h = pictureHeight * k;
+        dst = {dst.x + (dst.w - w) * 0.5f, dst.y + (dst.h - h) * 0.5f, w, h};
+    }
+    // Whole pixels, so that the picture can be painted at exactly its size.
+    return {std::round(dst.x), std::round(dst.y), std::round(dst.w), std::round(dst.h)};
+}
+
+float PictureCorner(const Image& image, const art::PictureInfo& info, const PixelRect& at,
+                    float units) {
+    if (info.slice <= 0) return 0;
+    float corner = image.CornerRadius > 0 ? image.CornerRadius * units : info.slice * 0.75f * units;
+    return std::min({corner, at.w * 0.5f, at.h * 0.5f});
+}
+
+bool RaisedShadow(std::string_view picture, bool pressed, const PixelRect& at, float units,
+                  PixelRect& under, float& reach) {
+    bool raised = picture == "button" || picture == "panel";
+    if (!raised || pressed) return false;
+    reach = std::round(std::max(4.0f, 10 * units));
+    under = {at.x - reach, at.y - reach + std::round(6 * units), at.w + 2 * reach,
+             at.h + 2 * reach};
+    return true;
+}
+
+uint32_t BakedTint(const Color& tint, float shade) {
+    return ToArgb({tint.r * shade, tint.g * shade, tint.b * shade, tint.a});
+}
+
+int SlicePicture(int pictureWidth, int pictureHeight, int slice, const PixelRect& at, float corner,
+                 SlicePiece* pieces) {
+    corner = std::min({corner, at.w * 0.5f, at.h * 0.5f});
+    const float b = static_cast<float>(slice);
+    const float sx[4] = {0, b, static_cast<float>(pictureWidth) - b,
+                         static_cast<float>(pictureWidth)};
+    const float sy[4] = {0, b, static_cast<float>(pictureHeight) - b,
+                         static_cast<float>(pictureHeight)};
+    const float dx[4] = {std::round(at.x), std::round(at.x + corner),
+                         std::round(at.x + at.w - corner), std::round(at.x + at.w)};
+    const float dy[4] = {std::round(at.y), std::round(at.y + corner),
+                         std::round(at.y + at.h - corner), std::round(at.y + at.h)};
+    int n = 0;
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if (dx[i + 1] <= dx[i] || dy[j + 1] <= dy[j]) continue;
+            SlicePiece& p = pieces[n++];
+            p.x = static_cast<int>(sx[i]);
+            p.y = static_cast<int>(sy[j]);
+            p.w = static_cast<int>(sx[i + 1] - sx[i]);
+            p.h = static_cast<int>(sy[j + 1] - sy[j]);
+            p.to = {dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
+        }
+    }
+    return n;
+}
+
+TextLook LookOfText(const Text& text, float shade, float units) {
+    TextLook look;
+    const Color& col = text.TextColor;
+    look.pixelSize = static_cast<int>(std::lround(text.FontSize * units));
+    look.colour = {ToByte(col.r * shade), ToByte(col.g * shade), ToByte(col.b * shade),
+                   ToByte(col.a)};
+    float luminance = 0.2126f * col.r + 0.7152f * col.g + 0.0722f * col.b;
+    look.shadow = luminance > 0.6f;
+    look.shadowColour = {0, 0, 0, ToByte(col.a * 0.35f)};
+    return look;
+}
+
+float ShadowDrop(int pixelSize) {
+    return std::max(1.0f, std::round(pixelSize * 0.06f));
+}
+
+PixelRect PlaceText(const PixelRect& box, TextAlign align, int width, int height) {
+    float x = align == TextAlign::Left    ? box.x
+              : align == TextAlign::Right ? box.x + box.w - width
+                                          : box.x + (box.w - width) * 0.5f;
+    float y = box.y + (box.h - height) * 0.5f;
+    return {std::round(x), std::round(y), static_cast<float>(width), static_cast<float>(height)};
+}
+
+}  // namespace taxi::render

@@ -1,0 +1,78 @@
+#include "art/Paint.h"
+
+#include <gtest/gtest.h>
+
+namespace taxi::art {
+namespace {
+
+TEST(CanvasTest, ShapesCoverWhatTheyShouldWithSoftEdges) {
+    Canvas c(40, 40);
+    c.Circle(20, 20, 10, Opaque(1, 0, 0));
+    // Area of a circle of radius 10 over the canvas: pi * 100 / 1600.
+    EXPECT_NEAR(c.Coverage(), 3.14159f * 100 / 1600, 0.02f);
+    EXPECT_FLOAT_EQ(c.Pixel(20, 20).a, 1);
+    EXPECT_FLOAT_EQ(c.Pixel(2, 2).a, 0);
+    float edge = c.Pixel(26, 27).a;  // a pixel the outline crosses
+    EXPECT_GT(edge, 0);
+    EXPECT_LT(edge, 1);
+
+    Canvas r(20, 10);
+    r.RoundedRect(0, 0, 20, 10, 0, Opaque(0, 1, 0));
+    EXPECT_FLOAT_EQ(r.Coverage(), 1);
+    Canvas rounded(20, 20);
+    rounded.RoundedRect(0, 0, 20, 20, 10, Opaque(0, 1, 0));  // a circle, corners empty
+    EXPECT_FLOAT_EQ(rounded.Pixel(0, 0).a, 0);
+    EXPECT_FLOAT_EQ(rounded.Pixel(10, 10).a, 1);
+}
+
+TEST(CanvasTest, BlendingAndExportKeepStraightColours) {
+    Canvas c(4, 4);
+    c.Clear(Opaque(0, 0, 1));
+    c.RoundedRect(0, 0, 4, 4, 0, WithAlpha(Opaque(1, 0, 0), 0.5f));
+    Rgba p = c.Pixel(1, 1);
+    EXPECT_NEAR(p.r, 0.5f, 1e-4f);
+    EXPECT_NEAR(p.b, 0.5f, 1e-4f);
+    EXPECT_NEAR(p.a, 1, 1e-4f);
+    EXPECT_EQ(c.Argb()[5], 0xff800080u);
+
+    // A half-transparent red on nothing exports as red at half opacity, not dark red.
+    Canvas d(2, 2);
+    d.RoundedRect(0, 0, 2, 2, 0, WithAlpha(Opaque(1, 0, 0), 0.5f));
+    EXPECT_EQ(d.Argb()[0], 0x80ff0000u);
+    // A tint painted in multiplies colour and opacity.
+    d.Multiply({0.5f, 1, 1, 0.5f});
+    EXPECT_EQ(d.Argb()[0], 0x40800000u);
+}
+
+TEST(CanvasTest, BlurSpreadsButKeepsTheAmount) {
+    Canvas c(30, 30);
+    c.RoundedRect(10, 10, 20, 20, 0, Opaque(0, 0, 0));
+    auto total = [&c] {
+        float sum = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x) sum += c.Pixel(x, y).a;
+        return sum;
+    };
+    float before = total();
+    c.Blur(2, 2);
+    EXPECT_NEAR(total(), before, before * 0.01f);
+    EXPECT_LT(c.Pixel(15, 15).a, 1.0001f);
+    EXPECT_GT(c.Pixel(8, 15).a, 0);  // spread out beyond the square
+    EXPECT_LT(c.Pixel(10, 15).a, 1);
+}
+
+TEST(CanvasTest, TiledNoiseRepeatsWithItsPeriod) {
+    for (float x : {0.3f, 1.7f, 5.5f}) {
+        for (float y : {0.1f, 2.9f}) {
+            float v = TiledNoise(x, y, 8, 3);
+            EXPECT_NEAR(v, TiledNoise(x + 8, y, 8, 3), 1e-5f);
+            EXPECT_NEAR(v, TiledNoise(x, y - 8, 8, 3), 1e-5f);
+            EXPECT_GE(v, 0);
+            EXPECT_LE(v, 1);
+        }
+    }
+    EXPECT_NE(TiledNoise(0.5f, 0.5f, 8, 3), TiledNoise(0.5f, 0.5f, 8, 4));
+}
+
+}  // namespace
+}  // namespace taxi::art

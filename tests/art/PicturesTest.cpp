@@ -1,0 +1,145 @@
+#include "art/Pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "art/Paint.h"
+
+namespace taxi::art {
+namespace {
+
+TEST(PicturesTest, EveryNamedPictureIsPaintedAtItsSize) {
+    std::set<std::string> names;
+    for (const std::string& name : PictureNames()) {
+        names.insert(name);
+        const PictureInfo& info = DescribePicture(name);
+        EXPECT_TRUE(info.known) << name;
+        Canvas c = PaintPicture(name);
+        EXPECT_EQ(c.Width(), info.width) << name;
+        EXPECT_EQ(c.Height(), info.height) << name;
+        // Something is there, and (but for the repeating grounds and road swatches) the
+        // picture does not simply fill its square.
+        float coverage = c.Coverage();
+        EXPECT_GT(coverage, 0.02f) << name;
+        if (!info.repeats && !info.road && name != "rounded" && name != "note") {
+            EXPECT_LT(coverage, 0.999f) << name;
+        }
+    }
+    // The names the scenes are written with.
+    for (const char* name :
+         {"car0",       "car1",        "car2",         "car3",         "van",
+          "bus",        "sports",      "sedan",        "ground-grass", "road",
+          "road-cross", "zone-pickup", "zone-drop",    "passenger",    "button",
+          "panel",      "marker-blue", "marker-green", "title",        "sound-on",
+          "sound-off",  "coin",        "puff",         "note",         "star"}) {
+        EXPECT_TRUE(names.count(name)) << name;
+    }
+}
+
+TEST(PicturesTest, WhatTheRendererIsToldAboutPictures) {
+    const struct {
+        const char* name;
+        bool standing, shadow, walks, road, repeats, pulses;
+    } cases[] = {
+        {"car0", true, true, false, false, false, false},
+        {"bus", true, true, false, false, false, false},
+        {"passenger", true, true, true, false, false, false},
+        {"road", false, false, false, true, false, false},
+        {"road-cross", false, false, false, true, false, false},
+        {"ground-grass", false, false, false, false, true, false},
+        {"zone-pickup", false, false, false, false, false, true},
+        {"button", false, false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        const PictureInfo& info = DescribePicture(c.name);
+        EXPECT_EQ(info.standing, c.standing) << c.name;
+        EXPECT_EQ(info.castsShadow, c.shadow) << c.name;
+        EXPECT_EQ(info.walks, c.walks) << c.name;
+        EXPECT_EQ(info.road, c.road) << c.name;
+        EXPECT_EQ(info.repeats, c.repeats) << c.name;
+        EXPECT_EQ(info.pulses, c.pulses) << c.name;
+    }
+    // Cars are longer than wide, front up; buttons keep their corners when stretched.
+    EXPECT_GT(DescribePicture("bus").height, DescribePicture("car0").height);
+    EXPECT_GT(DescribePicture("button").slice, 0);
+    EXPECT_TRUE(DescribePicture("marker-blue").keepAspect);
+}
+
+TEST(PicturesTest, UnknownNamesGetTheGenericTile) {
+    const PictureInfo& info = DescribePicture("no-such-picture");
+    EXPECT_FALSE(info.known);
+    EXPECT_FALSE(info.standing);
+    Canvas c = PaintPicture("no-such-picture");
+    EXPECT_GT(c.Coverage(), 0.5f);
+    Canvas empty = PaintPicture("");
+    EXPECT_GT(empty.Coverage(), 0.5f);
+}
+
+TEST(PicturesTest, TheTwoZonesDifferInShapeNotOnlyColour) {
+    Canvas pickup = PaintPicture("zone-pickup"), drop = PaintPicture("zone-drop");
+    // The drop ring is dashed: along its circle, some places are bare.
+    auto ringGaps = [](const Canvas& c) {
+        int gaps = 0;
+        float r = c.Width() * 0.40f, m = c.Width() * 0.5f;
+        for (int i = 0; i < 360; i += 3) {
+            float a = i * 3.14159f / 180;
+            int x = static_cast<int>(m + r * std::cos(a)),
+                y = static_cast<int>(m + r * std::sin(a));
+            if (c.Pixel(x, y).a < 0.5f) ++gaps;
+        }
+        return gaps;
+    };
+    EXPECT_EQ(ringGaps(pickup), 0);
+    EXPECT_GT(ringGaps(drop), 20);
+    // Blue and green, on the ring (in the middle of the drop ring's first dash).
+    float r = pickup.Width() * 0.40f, m = pickup.Width() * 0.5f, a = 0.12f;
+    int x = static_cast<int>(m + r * std::cos(a)), y = static_cast<int>(m + r * std::sin(a));
+    Rgba p = pickup.Pixel(x, y);
+    Rgba d = drop.Pixel(x, y);
+    EXPECT_GT(p.b, p.g);
+    EXPECT_GT(d.g, d.b);
+}
+
+TEST(PicturesTest, PeopleStepBetweenTheirTwoPictures) {
+    std::vector<uint32_t> a = PaintPicture("passenger", 0).Argb();
+    std::vector<uint32_t> b = PaintPicture("passenger", 1).Argb();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(PaintPicture("passenger", 2).Argb(), a);
+}
+
+TEST(PicturesTest, SizedShapesKeepTheirCornersRound) {
+    Canvas wide = PaintPictureSized("button", 0, 400, 100, 30);
+    EXPECT_EQ(wide.Width(), 400);
+    EXPECT_FLOAT_EQ(wide.Pixel(1, 1).a, 0);     // the corner is cut
+    EXPECT_FLOAT_EQ(wide.Pixel(200, 50).a, 1);  // the face is solid
+    EXPECT_GT(wide.Pixel(31, 1).a, 0.5f);       // the straight edge begins past the radius
+    Canvas square = PaintPictureSized("button", 0, 100, 100, 10);
+    EXPECT_GT(square.Pixel(4, 4).a, 0.5f);  // a smaller radius cuts less
+}
+
+TEST(PicturesTest, TheWindowIconIsTheClassicTaxiOnATransparentSquare) {
+    IconPixels icon = PaintWindowIcon();
+    Canvas car = PaintPicture("car0");
+    ASSERT_EQ(icon.size, car.Height());
+    ASSERT_EQ(icon.argb.size(), static_cast<size_t>(icon.size) * icon.size);
+    std::vector<uint32_t> taxi = car.Argb();
+    const int left = (icon.size - car.Width()) / 2;
+    ASSERT_GT(left, 0);
+    for (int y = 0; y < icon.size; ++y) {
+        for (int x = 0; x < icon.size; ++x) {
+            uint32_t expected = x >= left && x < left + car.Width()
+                                    ? taxi[static_cast<size_t>(y) * car.Width() + x - left]
+                                    : 0u;
+            ASSERT_EQ(icon.argb[static_cast<size_t>(y) * icon.size + x], expected)
+                << x << ", " << y;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace taxi::art

@@ -1,0 +1,263 @@
+#include "render/FlatLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace taxi::render {
+namespace {
+
+constexpr uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kWhite = 0xffffffff;
+constexpr uint32_t kBackground = 0xff101010;
+constexpr int kSize = 100;
+
+// Red, green over blue, white: the picture as it would show on a screen.
+Texels Checker() {
+    return MakeTexels({kRed, kGreen, kBlue, kWhite}, 2, 2);
+}
+
+// 10 up, looking straight down with +z at the top of a 100 x 100 screen, 90 degrees of view:
+// the screen shows 20 x 20 units of ground, 5 pixels a unit.
+CameraView Down() {
+    return MakeCameraView({0, 10, 0}, Quat::Euler(90, 0, 0), 90, 0.3f, 100, {0, 0}, {kSize, kSize});
+}
+
+struct Layer {
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(kSize * kSize, kBackground);
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * kSize + x]; }
+};
+
+Layer Draw(const CameraView& view, const std::vector<FlatPicture>& pictures) {
+    Layer l;
+    DrawFlatLayer(view, pictures, l.pixels.data(), kSize, kSize, kSize);
+    return l;
+}
+
+FlatPicture Ground(const Texels* texels, Vec2 size, Vec2 tiling = {1, 1}, Vec2 offset = {}) {
+    FlatPicture p;
+    p.kind = FlatPicture::Kind::Texture;
+    p.texels = texels;
+    p.size = size;
+    p.tiling = tiling;
+    p.offset = offset;
+    p.opaque = true;
+    return p;
+}
+
+TEST(TexelsTest, LevelsHalveDownToOnePixel) {
+    Texels t = MakeTexels(std::vector<uint32_t>(16 * 8, 0xff204060), 16, 8);
+    ASSERT_EQ(t.levels.size(), 4u);  // 16x8, 8x4, 4x2, 2x1
+    EXPECT_EQ(t.levels[0].width, 16);
+    EXPECT_EQ(t.levels[0].shift, 4);
+    EXPECT_EQ(t.levels[3].width, 2);
+    EXPECT_EQ(t.levels[3].height, 1);
+    EXPECT_EQ(t.levels[3].pixels[0], 0xff204060u);
+    // A checker averages to grey.
+    Texels c = MakeTexels({0xff000000, 0xffffffff, 0xffffffff, 0xff000000}, 2, 2);
+    ASSERT_EQ(c.levels.size(), 2u);
+    EXPECT_EQ(c.levels[1].pixels[0], 0xff808080u);
+}
+
+TEST(TexelsTest, SizesThatAreNotPowersOfTwoAreResampled) {
+    std::vector<uint32_t> pixels(6 * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xff000000u | static_cast<uint32_t>(i);
+    Texels t = MakeTexels(pixels, 6, 3);
+    EXPECT_EQ(t.levels[0].width, 4);
+    EXPECT_EQ(t.levels[0].height, 2);
+    EXPECT_EQ(t.levels[0].pixels[0], pixels[0]);
+    EXPECT_TRUE(MakeTexels({}, 4, 4).levels.empty());
+}
+
+TEST(FlatLayerTest, APictureLiesAsItIsPaintedWithItsTopAwayFromTheCamera) {
+    Texels checker = Checker();
+    Layer l = Draw(Down(), {Ground(&checker, {20, 20})});
+    const struct {
+        int x, y;
+        uint32_t colour;
+    } cases[] = {{25, 25, kRed}, {75, 25, kGreen}, {25, 75, kBlue}, {75, 75, kWhite}};
+    for (const auto& c : cases) EXPECT_EQ(l.At(c.x, c.y), c.colour) << c.x << "," << c.y;
+}
+
+TEST(FlatLayerTest, TextureOffsetAndTilingMoveAndRepeatTheTexture) {
+    Texels checker = Checker();
+    const struct {
+        const char* name;
+        Vec2 tiling, offset;
+        uint32_t topLeft, topRight;
+    } cases[] = {
+        {"as painted", {1, 1}, {0, 0}, kRed, kGreen},
+        {"half a texture across", {1, 1}, {0.5f, 0}, kGreen, kRed},
+        {"a whole texture across is no change", {1, 1}, {1, 0}, kRed, kGreen},
+        {"half a texture along", {1, 1}, {0, 0.5f}, kBlue, kWhite},
+        {"twice across and along", {2, 2}, {0, 0}, kRed, kRed},
+        {"negative offsets repeat too", {1, 1}, {-0.5f, -1}, kGreen, kRed},
+    };
+    for (const auto& c : cases) {
+        Layer l = Draw(Down(), {Ground(&checker, {20, 20}, c.tiling, c.offset)});
+        EXPECT_EQ(l.At(12, 12), c.topLeft) << c.name;
+        EXPECT_EQ(l.At(62, 12), c.topRight) << c.name;
+    }
+}
+
+TEST(FlatLayerTest, OnlyThePictureIsPaintedAndOrderDecidesWhatIsOnTop) {
+    Texels checker = Checker();
+    Texels white = MakeTexels({kWhite}, 1, 1);
+    FlatPicture small = Ground(&white, {4, 4});  // 20 x 20 pixels in the middle
+    small.center = {6, 0, 0};                    // to the right: pixels 70..90
+    Layer l = Draw(Down(), {small});
+    EXPECT_EQ(l.At(80, 50), kWhite);
+    EXPECT_EQ(l.At(50, 50), kBackground);
+    EXPECT_EQ(l.At(80, 30), kBackground);
+
+    Layer both = Draw(Down(), {Ground(&checker, {20, 20}), small});
+    EXPECT_EQ(both.At(80, 50), kWhite);
+    EXPECT_EQ(both.At(80, 30), kGreen);
+}
+
+TEST(FlatLayerTest, TexelsSitWhereTheirGroundPointProjectsFromAnyCamera) {
+    // A 4 x 4 texture of distinct colours over 40 x 40 units, under cameras that look down at
+    // an angle, turn, and roll: whatever the camera, the pixel where a ground point lands
+    // shows the texel of that point.
+    std::vector<uint32_t> colours(16);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = 0xff000000u | static_cast<uint32_t>(i * 0x0f0a05 + 0x102030);
+    }
+    Texels texels = MakeTexels(colours, 4, 4);
+    FlatPicture ground = Ground(&texels, {40, 40});
+    const Quat turns[] = {Quat::Euler(60, 0, 0), Quat::Euler(55, 30, 0), Quat::Euler(70, -20, 15)};
+    for (const Quat& turn : turns) {
+        CameraView view = MakeCameraView({0, 25, -14}, turn, 60, 0.3f, 500, {0, 0}, {kSize, kSize});
+        Layer l = Draw(view, {ground});
+        int checked = 0;
+        for (float x = -15; x <= 15; x += 10) {
+            for (float z = -15; z <= 15; z += 10) {
+                Vec3 c = view.ToCamera({x, 0, z});
+                if (c.z < view.nearPlane) continue;
+                Vec2 s = view.Project(c);
+                int px = static_cast<int>(s.x), py = static_cast<int>(s.y);
+                if (px < 0 || py < 0 || px >= kSize || py >= kSize) continue;
+                int column = static_cast<int>((x + 20) / 10);
+                int row = 3 - static_cast<int>((z + 20) / 10);
+                EXPECT_EQ(l.At(px, py), colours[static_cast<size_t>(row * 4 + column)])
+                    << "point " << x << "," << z;
+                ++checked;
+            }
+        }
+        EXPECT_GE(checked, 6);
+    }
+}
+
+TEST(FlatLayerTest, NothingShowsAboveTheHorizon) {
+    Texels white = MakeTexels({kWhite}, 1, 1);
+    // Looking level: the top half of the screen is sky.
+    CameraView view =
+        MakeCameraView({0, 2, 0}, Quat::Identity(), 60, 0.3f, 1000, {0, 0}, {kSize, kSize});
+    Layer l = Draw(view, {Ground(&white, {500, 500})});
+    EXPECT_EQ(l.At(50, 20), kBackground);
+    EXPECT_EQ(l.At(50, 90), kWhite);
+}
+
+TEST(FlatLayerTest, RoadsHaveSidewalksAndADashedCentreLine) {
+    FlatPicture road;
+    road.kind = FlatPicture::Kind::Road;
+    road.size = {8, 20};   // x from -4 to 4, z from -10 to 10
+    road.dashRepeats = 1;  // one dash, z from -5 to 5
+    Layer l = Draw(Down(), {road});
+    const struct {
+        const char* name;
+        int x, y;
+        uint32_t colour;
+    } cases[] = {
+        {"lane", 60, 50, kAsphalt},
+        {"other lane", 40, 20, kAsphalt},
+        {"sidewalk", 68, 50, kSidewalk},
+        {"other sidewalk", 31, 50, kSidewalk},
+        {"beyond the road", 80, 50, kBackground},
+    };
+    for (const auto& c : cases) EXPECT_EQ(l.At(c.x, c.y), c.colour) << c.name;
+
+    // Up close (25 pixels a unit) the centre line shows: a dash in the middle, which half a
+    // repeat of offset turns into a gap.
+    CameraView close =
+        MakeCameraView({0, 2, 0}, Quat::Euler(90, 0, 0), 90, 0.3f, 100, {0, 0}, {kSize, kSize});
+    EXPECT_EQ(Draw(close, {road}).At(50, 50), kMarking);
+    EXPECT_EQ(Draw(close, {road}).At(54, 50), kAsphalt);
+    road.dashOffset = 0.5f;
+    EXPECT_EQ(Draw(close, {road}).At(50, 50), kAsphalt);
+}
+
+TEST(FlatLayerTest, CrossingsHaveSidewalkCornersAndZebraStripes) {
+    FlatPicture crossing;
+    crossing.kind = FlatPicture::Kind::Crossing;
+    crossing.size = {16, 16};  // 80 x 80 pixels, from 10 to 90
+    Layer l = Draw(Down(), {crossing});
+    EXPECT_EQ(l.At(12, 12), kSidewalk);
+    EXPECT_EQ(l.At(50, 50), kAsphalt);
+    // Along the top edge, stripes and gaps alternate.
+    RoadShape shape = ShapeOfRoad(16, 16);
+    int y = static_cast<int>(10 + (shape.inset + shape.band * 0.5f) * 5);
+    int stripes = 0, gaps = 0;
+    for (int x = 20; x < 80; ++x) (l.At(x, y) == kMarking ? stripes : gaps) += 1;
+    EXPECT_GT(stripes, 10);
+    EXPECT_GT(gaps, 10);
+}
+
+TEST(FlatLayerTest, PolygonsFillTheirInsideAndBlendByTheirOpacity) {
+    FlatPicture triangle;
+    triangle.kind = FlatPicture::Kind::Polygon;
+    triangle.corners = {Vec2{-10, -10}, Vec2{10, -10}, Vec2{-10, 10}};
+    triangle.cornerCount = 3;
+    triangle.colour = kRed;
+    Layer l = Draw(Down(), {triangle});
+    EXPECT_EQ(l.At(10, 90), kRed);         // deep inside, bottom left
+    EXPECT_EQ(l.At(90, 10), kBackground);  // beyond the long side
+    // The other winding fills the same.
+    std::swap(triangle.corners[1], triangle.corners[2]);
+    EXPECT_EQ(Draw(Down(), {triangle}).At(10, 90), kRed);
+
+    triangle.colour = 0x80ffffff;  // half-transparent white over the dark background
+    uint32_t half = Draw(Down(), {triangle}).At(10, 90);
+    uint32_t red = (half >> 16) & 0xff;
+    EXPECT_GT(red, 0x70u);
+    EXPECT_LT(red, 0x98u);
+}
+
+TEST(FlatLayerTest, ShadowsDarkenSoftlyAndOnlyNearby) {
+    Texels white = MakeTexels({kWhite}, 1, 1);
+    FlatPicture shadow;
+    shadow.kind = FlatPicture::Kind::Shadow;
+    shadow.size = {6, 6};
+    shadow.radius = 1;
+    shadow.softness = 1;
+    shadow.colour = 0x80000000;  // half dark at its middle
+    Layer l = Draw(Down(), {Ground(&white, {20, 20}), shadow});
+    uint32_t middle = l.At(50, 50) & 0xff, edge = l.At(65, 50) & 0xff, away = l.At(90, 50) & 0xff;
+    EXPECT_LT(middle, 0x90u);
+    EXPECT_GT(middle, 0x60u);
+    EXPECT_GT(edge, middle);  // the edge at x = 3 is half way into its softness
+    EXPECT_LT(edge, 0xffu);
+    EXPECT_EQ(away, 0xffu);
+}
+
+TEST(FlatLayerTest, RowsPaintedInPartsMatchOnePass) {
+    Texels checker = Checker();
+    FlatPicture road;
+    road.kind = FlatPicture::Kind::Road;
+    road.size = {8, 30};
+    std::vector<FlatPicture> pictures = {Ground(&checker, {20, 20}, {3, 3}, {0.2f, 0.7f}), road};
+    CameraView view =
+        MakeCameraView({1, 20, -12}, Quat::Euler(60, 10, 0), 55, 0.3f, 500, {0, 0}, {kSize, kSize});
+    Layer whole = Draw(view, pictures);
+    Layer parts;
+    FlatLayer layer;
+    layer.Prepare(view, pictures, kSize, kSize);
+    for (int begin : {64, 0, 32, 16, 48, 80}) {
+        layer.DrawRows(parts.pixels.data(), kSize, begin, begin + 16);
+    }
+    layer.DrawRows(parts.pixels.data(), kSize, 96, 200);  // past the end is cut off
+    EXPECT_EQ(whole.pixels, parts.pixels);
+}
+
+}  // namespace
+}  // namespace taxi::render

@@ -16,6 +16,7 @@
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "support/TestPng.h"
+#include "support/ScratchFolder.h"
 
 namespace taxi::sdl {
 namespace {
@@ -236,9 +237,8 @@ TEST_F(BackendTest, FramesWaitForTheTargetFrameRate) {
 }
 
 TEST_F(BackendTest, TheScreenshotIsTheFrameAfterTheLastOne) {
-    std::random_device seed;
-    auto file =
-        std::filesystem::temp_directory_path() / ("taxi-shot-" + std::to_string(seed()) + ".png");
+    testing::ScratchFolder folder;
+    const auto file = folder / "shot.png";
     WindowOptions options = Window(90, 160, 2);
     options.screenshot = file;
     Open(options);
@@ -262,7 +262,6 @@ TEST_F(BackendTest, TheScreenshotIsTheFrameAfterTheLastOne) {
     EXPECT_EQ(shot.height, 160);
     EXPECT_EQ(shot.At(45, 20), 0xff0000u);   // the red top half
     EXPECT_NE(shot.At(45, 140), 0xff0000u);  // not the rest
-    std::filesystem::remove(file);
 
     // The first frame shown is reported with what it took to get there.
     bool reported = false;
@@ -277,9 +276,8 @@ TEST_F(BackendTest, TheScreenshotIsTheFrameAfterTheLastOne) {
 }
 
 TEST_F(BackendTest, WithoutAFrameCountTheScreenshotIsTakenAsTheGameEnds) {
-    std::random_device seed;
-    auto file =
-        std::filesystem::temp_directory_path() / ("taxi-last-" + std::to_string(seed()) + ".png");
+    testing::ScratchFolder folder;
+    const auto file = folder / "last.png";
     WindowOptions options = Window(90, 160);
     options.screenshot = file;
     Open(options);
@@ -295,7 +293,6 @@ TEST_F(BackendTest, WithoutAFrameCountTheScreenshotIsTakenAsTheGameEnds) {
     testing::Picture shot;
     ASSERT_TRUE(testing::ReadPng(file.string(), shot));
     EXPECT_EQ(shot.width, 90);
-    std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/Json.h"
 #include "engine/Media.h"
 #include "support/TestPng.h"
+#include "support/ScratchFolder.h"
 
 namespace taxi {
 namespace {
@@ -122,32 +123,24 @@ protected:
             GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
         }
         RegisterEngineTypes(types_);
-        std::random_device seed;
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("taxi-play-" + std::to_string(seed()) + std::to_string(seed()));
-        std::filesystem::create_directories(folder_);
-        std::ofstream(folder_ / "scenes.json") << R"(["one.json"])";
-        std::ofstream(folder_ / "one.json") << R"({ "objects": [
+        folder_.Write("scenes.json", R"(["one.json"])");
+        folder_.Write("one.json", R"({ "objects": [
             { "name": "Camera", "position": [0, 20, -12], "rotation": [60, 0, 0],
               "components": [ { "type": "Camera" } ] },
             { "name": "Ground", "components": [ { "type": "SpriteRenderer",
               "Sprite": "ground-grass", "Size": [200, 200], "Tiling": [25, 25] } ] },
             { "name": "Car", "position": [0, 0, 2], "components": [ { "type": "SpriteRenderer",
-              "Sprite": "car0", "Size": [1, 2] } ] } ] })";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+              "Sprite": "car0", "Size": [1, 2] } ] } ] })");
     }
     int Run(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--content", folder_.string(), "--prefs",
+        args.insert(args.begin(), {"--content", folder_.Path().string(), "--prefs",
                                    (folder_ / "prefs.db").string(), "--renderer", "software"});
         errors_.str("");
         return RunPlay(args, types_, errors_);
     }
 
     TypeRegistry types_;
-    std::filesystem::path folder_;
+    testing::ScratchFolder folder_;
     std::ostringstream errors_;
 };
 

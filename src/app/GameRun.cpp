@@ -7,6 +7,7 @@
 #include "engine/Backend.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
+#include "platform/adnet/HouseAds.h"
 #include "platform/headless/JsonLinesTrace.h"
 
 namespace taxi {
@@ -45,6 +46,7 @@ int RunGame(const GameRun& run, Backend& backend, WorldStore& store, std::ostrea
     world.Services().random.SetSeed(run.seed);
     if (run.fixedDeltaTime) world.SetFixedDeltaTime(*run.fixedDeltaTime);
     world.Services().platform.networkReachable = run.networkReachable;
+    if (run.ads) run.ads->Attach(world);
     if (run.beforeFirstScene) run.beforeFirstScene(world);
 
     if (!world.FatalError() && world.LoadSceneNow(run.firstScene)) {
@@ -66,6 +68,7 @@ int RunGame(const GameRun& run, Backend& backend, WorldStore& store, std::ostrea
         status = 2;
     }
     store.Detach();
+    if (run.ads) run.ads->Detach(world);
     EmitEnd(world, backend.FramesRun(world));
     world.Services().trace = nullptr;
     if (run.trace) run.trace->flush();

@@ -8,6 +8,7 @@
 namespace taxi {
 
 class Backend;
+class HouseAds;
 class SceneList;
 class TypeRegistry;
 class World;
@@ -22,6 +23,8 @@ struct GameRun {
     int seed = 1;
     std::optional<float> fixedDeltaTime;  // else the engine's default step
     bool networkReachable = true;
+    // The ad networks the world's services hand out (none when null).
+    HouseAds* ads = nullptr;
     // Where the trace goes, one JSON object a line (none when null).
     std::ostream* trace = nullptr;
     // Error lines also go to the run's error stream, as "taxi: <line>", as they happen.

@@ -1,5 +1,6 @@
 #include "app/GameTypes.h"
 
+#include "ads/AdsTypes.h"
 #include "engine/Descriptor.h"
 #include "engine/Media.h"
 #include "gameflow/GameflowTypes.h"
@@ -15,6 +16,7 @@ void RegisterGameTypes(TypeRegistry& registry) {
     RegisterTrafficTypes(registry);
     RegisterGameflowTypes(registry);
     RegisterPassengerTypes(registry);
+    RegisterAdsTypes(registry);
 }
 
 }  // namespace taxi

@@ -14,6 +14,7 @@
 #include "engine/ParseNumber.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
+#include "platform/adnet/HouseAds.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/sdl/SdlBackend.h"
 
@@ -175,8 +176,12 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
         return 2;
     }
 
+    std::string adsError;
+    HouseAds ads(LoadAdConfig(options.content / "ads.json", adsError), adsError);
+
     GameRun run;
     run.types = &types;
+    run.ads = &ads;
     run.scenes = scenes;
     run.firstScene = options.scene;
     run.seed = options.seed.value_or(static_cast<int>(std::random_device{}()));

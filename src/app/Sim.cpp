@@ -13,6 +13,7 @@
 #include "engine/ParseNumber.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
+#include "platform/adnet/HouseAds.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/InputScript.h"
 
@@ -102,9 +103,12 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
                 error = error.empty() ? a + " needs a number of seconds " + range.text : error;
                 return false;
             }
-            if (a == "--dt") o.dt = d;
-            else if (a == "--fixed-dt") o.fixedDt = static_cast<float>(d);
-            else o.seconds = d;
+            if (a == "--dt")
+                o.dt = d;
+            else if (a == "--fixed-dt")
+                o.fixedDt = static_cast<float>(d);
+            else
+                o.seconds = d;
             if (a == "--seconds") o.lengthGiven = true;
         } else if (a == "--frames") {
             long n = 0;
@@ -215,8 +219,13 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
         return 2;
     }
 
+    std::string adsError;
+    HouseAds ads(LoadAdConfig(options.content / "ads.json", adsError), adsError);
+    backend.SetAds(&ads);
+
     GameRun run;
     run.types = &types;
+    run.ads = &ads;
     run.scenes = scenes;
     run.firstScene = options.scene;
     run.seed = options.seed;

@@ -42,6 +42,7 @@ void PaintMarker(Canvas& c, int kind);
 void PaintTitle(Canvas& c);
 void PaintSpeaker(Canvas& c, bool on);
 void PaintPlayIcon(Canvas& c);
+void PaintVideoIcon(Canvas& c);
 void PaintArrow(Canvas& c, bool right);
 void PaintLock(Canvas& c);
 void PaintCheck(Canvas& c);

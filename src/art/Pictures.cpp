@@ -123,6 +123,7 @@ const std::unordered_map<std::string_view, Entry>& Catalogue() {
         add("sound-on", Icon(96, 96), [](Canvas& k, int) { PaintSpeaker(k, true); });
         add("sound-off", Icon(96, 96), [](Canvas& k, int) { PaintSpeaker(k, false); });
         add("play", Icon(96, 96), [](Canvas& k, int) { PaintPlayIcon(k); });
+        add("video", Icon(96, 96), [](Canvas& k, int) { PaintVideoIcon(k); });
         add("arrow-left", Icon(96, 96), [](Canvas& k, int) { PaintArrow(k, false); });
         add("arrow-right", Icon(96, 96), [](Canvas& k, int) { PaintArrow(k, true); });
         add("lock", Icon(96, 96), [](Canvas& k, int) { PaintLock(k); });

@@ -128,6 +128,20 @@ void PaintPlayIcon(Canvas& c) {
     c.Polygon({{s * 0.3f, s * 0.18f}, {s * 0.82f, s * 0.5f}, {s * 0.3f, s * 0.82f}}, kWhite);
 }
 
+// A video camera seen side on: a rounded body with a play sign cut in, and the lens
+// flaring out to its right.
+void PaintVideoIcon(Canvas& c) {
+    const float s = static_cast<float>(c.Width());
+    c.RoundedRect(s * 0.1f, s * 0.26f, s * 0.66f, s * 0.74f, s * 0.1f, kWhite);
+    c.Polygon({{s * 0.64f, s * 0.44f},
+               {s * 0.9f, s * 0.28f},
+               {s * 0.9f, s * 0.72f},
+               {s * 0.64f, s * 0.56f}},
+              kWhite);
+    c.Polygon({{s * 0.3f, s * 0.36f}, {s * 0.5f, s * 0.5f}, {s * 0.3f, s * 0.64f}},
+              WithAlpha(Opaque(0, 0, 0), 0.45f));
+}
+
 void PaintArrow(Canvas& c, bool right) {
     const float s = static_cast<float>(c.Width());
     float tip = right ? s * 0.66f : s * 0.34f, back = right ? s * 0.4f : s * 0.6f;

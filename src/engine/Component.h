@@ -32,7 +32,9 @@ using RoutineId = unsigned long long;
 //   OnContactBegin  when the object's contact body first touches another;
 //   OnValidate   when a setting was changed in the editor;
 //   OnDestroyed  when the object (or the component with it) is destroyed;
-//   OnDrawGuides when the editor draws guides.
+//   OnDrawGuides when the editor draws guides;
+//   OnMessage    when the platform sends a text to the object by its name
+//                (World::SendMessage), between frames.
 // Only Start, OnValidate, OnDestroyed and OnDrawGuides (besides OnLoaded) run in edit mode.
 class Component {
 public:
@@ -80,6 +82,7 @@ protected:
     virtual void OnValidate() {}
     virtual void OnDestroyed() {}
     virtual void OnDrawGuides(Guides&) {}
+    virtual void OnMessage(std::string_view) {}
 
 private:
     friend class Object;

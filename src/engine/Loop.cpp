@@ -1,4 +1,9 @@
 // The frame loop. One frame runs, in this order:
+//   0. between frames, before the fixed steps: the ad networks move on by the frame's
+//      capped real time and deliver what they hold (result callbacks, event texts to their
+//      receiver), each delivery run to its end before the next. What a delivery causes (a
+//      new load that fails at once) waits for the next frame's point, so a network can
+//      never keep a frame from ending;
 //   1. fixed-rate steps: the capped real frame time goes into an accumulator, and each
 //      whole fixed step it holds runs the physics-step hooks, the physics world step, the
 //      contact-begin hooks of the contacts that began, and the routines waiting for a
@@ -26,6 +31,7 @@
 //     timed callbacks are kept and run at their time, hidden or not, and so do delayed
 //     destroys.
 
+#include "engine/AdNetworks.h"
 #include "engine/FrameLimits.h"
 #include "engine/Physics.h"
 #include "engine/Ui.h"
@@ -48,6 +54,8 @@ void World::Frame(double realDeltaTime, const PointerSample& pointer) {
     deltaTime_ = frameDeltaTime_;
     time_ += frameDeltaTime_;
 
+    // 0. the ad networks' deliveries
+    DeliverPlatformMessages(capped);
     // 1. fixed-rate steps
     RunFixedSteps(capped);
     // 2. input
@@ -62,6 +70,13 @@ void World::Frame(double realDeltaTime, const PointerSample& pointer) {
     scheduler_.RunDueTimedCalls();
     // 6. delayed destroys, then a pending scene load
     RunDeferred();
+}
+
+void World::DeliverPlatformMessages(float realFrameTime) {
+    // A delivery may load a scene or destroy objects; those wait for step 6 as any other
+    // request made during the frame does.
+    if (services_.firstAdNetwork) services_.firstAdNetwork->Deliver(*this, realFrameTime);
+    if (services_.secondAdNetwork) services_.secondAdNetwork->Deliver(*this, realFrameTime);
 }
 
 void World::RunFixedSteps(float realFrameTime) {

@@ -17,7 +17,9 @@
 
 namespace taxi {
 
+class FirstAdNetwork;
 class Prefs;
+class SecondAdNetwork;
 
 // Facts about the device that the game may ask for.
 struct PlatformInfo {
@@ -33,6 +35,9 @@ struct Services {
     EventSink* trace = nullptr;
     Random random;
     PlatformInfo platform;
+    // The advertising networks (AdNetworks.h); null where the platform has none.
+    FirstAdNetwork* firstAdNetwork = nullptr;
+    SecondAdNetwork* secondAdNetwork = nullptr;
 
     bool HasStore() const { return prefs != nullptr; }
     // The preferences store; throws std::logic_error when there is none.

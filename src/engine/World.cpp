@@ -133,6 +133,43 @@ Object* World::Find(std::string_view path) const {
     return found;
 }
 
+namespace {
+
+// Depth first in scene order: an object before its children, siblings in their order.
+Object* FirstNamedBelow(Object& o, std::string_view name, bool activeOnly) {
+    if (o.IsDestroyed() || (activeOnly && !o.ActiveInHierarchy())) return nullptr;
+    if (o.Name() == name) return &o;
+    for (size_t i = 0; i < o.ChildCount(); ++i) {
+        if (Object* found = FirstNamedBelow(*o.Child(i), name, activeOnly)) return found;
+    }
+    return nullptr;
+}
+
+Object* FirstNamed(const std::vector<std::unique_ptr<Object>>& roots, std::string_view name,
+                   bool activeOnly) {
+    for (const auto& o : roots) {
+        if (Object* found = FirstNamedBelow(*o, name, activeOnly)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Object* World::FindByName(std::string_view name) const {
+    return FirstNamed(roots_, name, false);
+}
+
+bool World::SendMessage(std::string_view objectName, std::string_view text) {
+    Object* receiver = FirstNamed(roots_, objectName, true);
+    if (!receiver) return false;
+    // A handler may destroy the object, or add components to it; both end or skip the rest.
+    for (size_t i = 0; i < receiver->components_.size() && !receiver->IsDestroyed(); ++i) {
+        Component* c = receiver->components_[i].get();
+        if (c->loaded_ && !c->destroyed_) c->OnMessage(text);
+    }
+    return true;
+}
+
 void World::CollectOrder(Object& object) {
     for (auto& c : object.components_) order_.push_back(c.get());
     for (auto& child : object.children_) CollectOrder(*child);

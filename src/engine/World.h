@@ -64,6 +64,11 @@ public:
     // time linear in its size.
     void DestroyRoots(const std::vector<Ref<Object>>& doomed);
     void SurviveSceneLoads(Object* object);
+    // The first object of that name anywhere in the hierarchy, in scene order.
+    Object* FindByName(std::string_view name) const;
+    // Hands `text` to the message hook of every loaded component of the first active object
+    // of that name, in their order. False when no active object has the name.
+    bool SendMessage(std::string_view objectName, std::string_view text);
     // An object by its path of names from the scene root ("Levels/Level0/Nodes").
     Object* Find(std::string_view path) const;
     const std::vector<std::unique_ptr<Object>>& Roots() const { return roots_; }
@@ -159,6 +164,7 @@ private:
     friend class Component;
 
     // The steps of a frame, run in order by Frame().
+    void DeliverPlatformMessages(float realFrameTime);
     void RunFixedSteps(float frameDeltaTime);
     void SampleInput(const PointerSample& pointer);
     void RunUpdates();

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "engine/AdNetworks.h"
 #include "engine/Media.h"
 #include "engine/Object.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
+#include "gameflow/Data.h"
 #include "gameflow/Money.h"
 #include "gameflow/SavedKeys.h"
 #include "route/PlayerController.h"
@@ -93,6 +95,9 @@ const TypeDescriptor& GameManager::Descriptor() {
             .Op("Garage", &GameManager::Garage)
             .Op("ActiveCar", &GameManager::ActiveCar)
             .Op("Back", &GameManager::Back)
+            .Op("ShowRewardedAd", &GameManager::ShowRewardedAd)
+            .Op("ShowReward", &GameManager::ShowReward)
+            .Op("HandleShowResult", &GameManager::HandleShowResult)
             .Build();
     return d;
 }
@@ -319,6 +324,53 @@ void GameManager::Play() {
     renderer->Sprite = CarSprites[static_cast<size_t>(car)];
     // Pictures on the road report no change of their own; the trace still wants to see it.
     world.Services().Emit("sprite", {{"object", picture->Path()}, {"sprite", renderer->Sprite}});
+}
+
+// ------------------------------------------------------------------ rewarded videos
+
+void GameManager::ShowRewardedAd() {
+    World& world = GetWorld();
+    const Services& services = world.Services();
+    if (FirstAdNetwork* first = services.firstAdNetwork;
+        first && first->IsReady(kRewardedPlacement)) {
+        ShowOptions options;
+        // The outcome comes between frames after the video has closed. A scene load in
+        // between (only a scripted run can do that) leaves the video watched all the same:
+        // the scene's new singleton takes the outcome, and none drops it.
+        options.resultCallback = [self = Ref<GameManager>(this), &world](int outcome) {
+            GameManager* manager = self.Get();
+            if (!manager) manager = GameManager::In(world);
+            if (manager) manager->HandleShowResult(outcome);
+        };
+        first->Show(kRewardedPlacement, std::move(options));
+        return;
+    }
+    if (SecondAdNetwork* second = services.secondAdNetwork;
+        second && second->IsRewardedVideoReady()) {
+        // Its outcome arrives as event texts, through Lovin.
+        second->ShowRewardedVideo();
+    }
+}
+
+void GameManager::ShowReward() {
+    ShowRewardedAd();
+}
+
+void GameManager::HandleShowResult(int outcome) {
+    switch (outcome) {
+        case static_cast<int>(ShowResult::Failed):
+            LogError("The ad failed to be shown.");
+            break;
+        case static_cast<int>(ShowResult::Skipped):
+            LogInfo("The ad was skipped before reaching the end.");
+            break;
+        case static_cast<int>(ShowResult::Finished):
+            LogInfo("The ad was successfully shown.");
+            Data::RewardedAdWatched(GetWorld());
+            break;
+        default:
+            break;
+    }
 }
 
 // ------------------------------------------------------------------ garage

@@ -90,6 +90,16 @@ public:
     void Increase100();
     void Play();
 
+    // Rewarded videos: the first network if it has one ready, else the second if it has,
+    // else nothing. ShowReward is the same request under a second name for the controls.
+    void ShowRewardedAd();
+    void ShowReward();
+    // The first network's outcome of a video shown through ShowRewardedAd: failed (0),
+    // skipped (1) or finished (2, pays the reward); any other value does nothing.
+    void HandleShowResult(int outcome);
+    // The placement the first network is asked for.
+    static constexpr const char* kRewardedPlacement = "rewardedVideo";
+
     // The garage.
     void Garage();
     void ActiveCar(int carIndex);

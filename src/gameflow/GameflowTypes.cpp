@@ -3,6 +3,7 @@
 #include "engine/Descriptor.h"
 #include "gameflow/DealyedActivation.h"
 #include "gameflow/GameManager.h"
+#include "gameflow/GarageChoice.h"
 #include "gameflow/Gesture.h"
 #include "gameflow/SceneSwitch.h"
 
@@ -13,6 +14,7 @@ void RegisterGameflowTypes(TypeRegistry& registry) {
     registry.Add(DealyedActivation::Descriptor());
     registry.Add(Gesture::Descriptor());
     registry.Add(GameManager::Descriptor());
+    registry.Add(GarageChoice::Descriptor());
 }
 
 }  // namespace taxi

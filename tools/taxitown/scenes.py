@@ -263,6 +263,9 @@ def splash_scene():
     return {"objects": [
         obj("Camera", [comp("Camera", FieldOfView=50)], pos=(0, 20, -12), rot=(60, 0, 0)),
         obj("Switch", [comp("SceneSwitch", time=2)]),
+        obj("Ads", [comp("AdsIds", secondNetworkSdkKey="taxitown-house-key-0001",
+                         mainPlistUrl="settings.plist", firstNetworkId="4410021")]),
+        obj("AdsReceiver", [comp("Lovin")]),
         stretch("Canvas", children=[
             stretch("Background", [comp("Image", Tint=[1, 0.78, 0.1, 1])]),
             title_sign((0, -160), (600, 300)),

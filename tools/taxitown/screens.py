@@ -114,20 +114,28 @@ def screens():
     cars = []
     for k in range(4):
         cars.append(obj("Car%d" % k, [
-            ui_rect((-228 + 152 * k, 250), (136, 210)),
+            ui_rect((-228 + 152 * k, 270), (136, 210)),
             comp("Image", Sprite="rounded", Tint=[0.93, 0.95, 1, 1], CornerRadius=24),
             comp("Button", Target=ref("GameManager"), ComponentType="GameManager", Operation="ActiveCar",
                  Argument=k)], [
+            obj("Chosen", [ui_rect((0, 0), (136, 210)),
+                           comp("Image", Sprite="rounded", Tint=yellow, CornerRadius=24)], [
+                obj("Check", [ui_rect((-26, 26), (44, 44), (1, 0)), comp("Image", Sprite="check")]),
+            ], active=False),
             obj("Picture", [ui_rect((0, 0), (80, 160)), comp("Image", Sprite="car%d" % k)]),
         ]))
     garage = stretch("CarSelection", dimmed(0.55), [
-        obj("Panel", [ui_rect((0, 0), (660, 1040)), comp("Image", Sprite="panel", CornerRadius=40)], [
-            text("Title", "GARAGE", 68, (0, -440), (600, 90)),
-            obj("Coin", [ui_rect((-70, -350), (64, 64)), comp("Image", Sprite="coin")]),
-            text("Money", "0", 52, (50, -350), (200, 70), align="left"),
-            obj("Preview", [ui_rect((0, -60), (170, 340)), comp("Image", Sprite="car0")]),
+        obj("Panel", [ui_rect((0, 0), (660, 1160)), comp("Image", Sprite="panel", CornerRadius=40),
+                      comp("GarageChoice",
+                           Marks=[ref("Canvas/CarSelection/Panel/Car%d/Chosen" % k) for k in range(4)])], [
+            text("Title", "GARAGE", 68, (0, -500), (600, 90)),
+            obj("Coin", [ui_rect((-70, -415), (64, 64)), comp("Image", Sprite="coin")]),
+            text("Money", "0", 52, (50, -415), (200, 70), align="left"),
+            button("VideoButton", "ShowRewardedAd", "WATCH A VIDEO: +100", (0, -300), (560, 104), green,
+                   icon="video", label_size=40),
+            obj("Preview", [ui_rect((0, -40), (150, 300)), comp("Image", Sprite="car0")]),
         ] + cars + [
-            button("BackButton", "Back", "BACK", (0, 430), (320, 110), orange, icon="arrow-left"),
+            button("BackButton", "Back", "BACK", (0, 490), (320, 110), orange, icon="arrow-left"),
         ]),
     ], active=False)
 
@@ -141,14 +149,16 @@ def screens():
     ], active=False)
 
     complete = stretch("GameCompleteScreen", dimmed(0.5), [
-        obj("Panel", [ui_rect((0, 0), (640, 780)), comp("Image", Sprite="panel", CornerRadius=40)], [
-            text("Title", "LEVEL 1 COMPLETE", 56, (0, -290), (600, 90)),
-            obj("Coins", [ui_rect((0, -175), (96, 96)), comp("Image", Sprite="coin")]),
-            text("FareLabel", "FARE", 38, (-140, -60), (220, 70), bold=False),
-            text("Fare", "0", 64, (120, -60), (260, 80)),
-            text("MoneyLabel", "MONEY", 38, (-140, 50), (220, 70), bold=False),
-            text("Money", "$0", 64, (120, 50), (260, 80)),
-            button("NextButton", "Next", "NEXT", (0, 250), (440, 140), yellow, icon="arrow-right",
+        obj("Panel", [ui_rect((0, 0), (640, 920)), comp("Image", Sprite="panel", CornerRadius=40)], [
+            text("Title", "LEVEL 1 COMPLETE", 56, (0, -360), (600, 90)),
+            obj("Coins", [ui_rect((0, -245), (96, 96)), comp("Image", Sprite="coin")]),
+            text("FareLabel", "FARE", 38, (-140, -130), (220, 70), bold=False),
+            text("Fare", "0", 64, (120, -130), (260, 80)),
+            text("MoneyLabel", "MONEY", 38, (-140, -20), (220, 70), bold=False),
+            text("Money", "$0", 64, (120, -20), (260, 80)),
+            button("DoubleButton", "ShowReward", "DOUBLE YOUR MONEY", (0, 125), (540, 110), green,
+                   icon="video", label_size=40),
+            button("NextButton", "Next", "NEXT", (0, 310), (440, 140), yellow, icon="arrow-right",
                    label_color=DARK, label_size=60),
         ]),
     ], active=False)

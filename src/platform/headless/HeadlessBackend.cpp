@@ -5,6 +5,7 @@
 #include "engine/Prefs.h"
 #include "engine/SceneFile.h"
 #include "engine/Ui.h"
+#include "platform/adnet/HouseAds.h"
 
 namespace taxi {
 
@@ -139,6 +140,29 @@ void HeadlessBackend::Run(World& world, const ScriptAction& a) {
         }
         case ScriptActionKind::Quit:
             quit_ = true;
+            break;
+        case ScriptActionKind::AdReady: {
+            if (!ads_) return lineError("no ad networks");
+            HouseNetwork& network = a.adSecond ? static_cast<HouseNetwork&>(ads_->Second())
+                                               : static_cast<HouseNetwork&>(ads_->First());
+            network.ForceReady(a.flag);
+            break;
+        }
+        case ScriptActionKind::AdResult:
+            if (!ads_) return lineError("no ad networks");
+            if (!ads_->First().EndVideo(static_cast<ShowResult>(a.adOutcome))) {
+                return lineError("the first ad network is showing no video");
+            }
+            break;
+        case ScriptActionKind::AdEvent:
+            if (!ads_) return lineError("no ad networks");
+            if (!ads_->Second().SendEvent(a.eventText)) {
+                return lineError("the second ad network has no receiver for its events");
+            }
+            break;
+        case ScriptActionKind::Network:
+            world.Services().platform.networkReachable = a.flag;
+            world.Services().Emit("network", {{"value", a.flag}});
             break;
     }
 }

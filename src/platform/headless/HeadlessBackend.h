@@ -8,6 +8,8 @@
 
 namespace taxi {
 
+class HouseAds;
+
 // Runs a world with a fixed frame time and scripted input, drawing nothing. Script actions
 // run at the start of their frame, before its physics steps, so a dump shows the state the
 // previous frame left.
@@ -21,6 +23,8 @@ public:
     // A driver that may move the pointer itself each frame (after the script's actions).
     using Driver = std::function<void(World&, PointerSample&)>;
     void SetDriver(Driver driver) { driver_ = std::move(driver); }
+    // The ad networks that the script's ad actions drive (none when null).
+    void SetAds(HouseAds* ads) { ads_ = ads; }
 
     bool NextFrame(World& world, double& realDeltaTime, PointerSample& pointer) override;
     void Present(World&) override {}
@@ -40,6 +44,7 @@ private:
     bool quit_ = false;
     long framesRun_ = 0;
     Driver driver_;
+    HouseAds* ads_ = nullptr;
 };
 
 // The state of an object as a "dump" event shows it.

@@ -119,6 +119,41 @@ std::optional<std::vector<ScriptAction>> ParseInputScript(const std::string& tex
             } else {
                 return fail("pref type must be int or str");
             }
+        } else if (verb == "ad") {
+            if (argc < 3 || (words[2] != "first" && words[2] != "second")) {
+                return fail("ad takes first|second ready|result|event ...");
+            }
+            a.adSecond = words[2] == "second";
+            const std::string& what = words[3];
+            if (what == "ready") {
+                if (argc != 3 || (words[4] != "yes" && words[4] != "no")) {
+                    return fail("ad NETWORK ready takes yes or no");
+                }
+                a.kind = ScriptActionKind::AdReady;
+                a.flag = words[4] == "yes";
+            } else if (what == "result" && !a.adSecond) {
+                static const char* const kOutcomes[] = {"failed", "skipped", "finished"};
+                a.kind = ScriptActionKind::AdResult;
+                a.adOutcome = -1;
+                for (int i = 0; i < 3; ++i) {
+                    if (argc == 3 && words[4] == kOutcomes[i]) a.adOutcome = i;
+                }
+                if (a.adOutcome < 0)
+                    return fail("ad first result takes failed, skipped or finished");
+            } else if (what == "event" && a.adSecond) {
+                a.kind = ScriptActionKind::AdEvent;
+                // The text is the rest of the line as written, bars and blanks inside kept.
+                a.eventText = RestAfterWords(line, 4);
+            } else {
+                return fail(a.adSecond ? "ad second takes ready yes|no or event TEXT"
+                                       : "ad first takes ready yes|no or result OUTCOME");
+            }
+        } else if (verb == "network") {
+            if (argc != 1 || (words[2] != "on" && words[2] != "off")) {
+                return fail("network takes on or off");
+            }
+            a.kind = ScriptActionKind::Network;
+            a.flag = words[2] == "on";
         } else {
             return fail("unknown action \"" + verb + "\"");
         }

@@ -10,6 +10,11 @@
 //   f10   click Canvas/Menu/Play      a tap on that control: down now, up next frame
 //   3     call Manager GameManager.Next [INT]
 //   4     dump Car                    prints the object's state to the trace
+//   5     ad first ready yes          the first ad network has a video (until said again)
+//   5     ad first result skipped     ends its video being shown: failed, skipped, finished
+//   5     ad second ready no          the second ad network has none (until said again)
+//   6     ad second event A|1|b       a text to its receiver: the rest of the line, bars kept
+//   7     network off                 the device reports no reachable network (or on)
 //   9     quit
 //
 // An action that cannot run when its time comes (no such object, no such component on it)
@@ -21,21 +26,37 @@
 
 namespace taxi {
 
-enum class ScriptActionKind { Press, Release, Click, Call, Pref, Dump, Quit };
+enum class ScriptActionKind {
+    Press,
+    Release,
+    Click,
+    Call,
+    Pref,
+    Dump,
+    Quit,
+    AdReady,
+    AdResult,
+    AdEvent,
+    Network
+};
 
 struct ScriptAction {
     ScriptActionKind kind;
     std::optional<double> time;  // frame-clock seconds, or
     std::optional<long> frame;   // a frame number
     int line = 0;
-    std::string path;            // click, call, dump
-    std::string component;       // call
-    std::string operation;       // call
+    std::string path;             // click, call, dump
+    std::string component;        // call
+    std::string operation;        // call
     std::optional<int> argument;  // call
-    std::string key;             // pref
-    bool prefIsInt = false;      // pref
+    std::string key;              // pref
+    bool prefIsInt = false;       // pref
     int prefInt = 0;
     std::string prefText;
+    bool adSecond = false;  // ad: the second network, else the first
+    bool flag = false;      // ad ready: yes; network: on
+    int adOutcome = 0;      // ad result: 0 failed, 1 skipped, 2 finished
+    std::string eventText;  // ad event
 };
 
 class TypeRegistry;

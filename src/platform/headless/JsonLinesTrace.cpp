@@ -24,8 +24,12 @@ void JsonLinesTrace::OnPrefString(std::string_view key, std::string_view value) 
     Emit("pref", {{"key", key}, {"str", value}});
 }
 
-void JsonLinesTrace::OnPrefsCleared() { Emit("prefs-cleared", Json::object()); }
+void JsonLinesTrace::OnPrefsCleared() {
+    Emit("prefs-cleared", Json::object());
+}
 
-void JsonLinesTrace::OnPrefsFlushed() { Emit("flush", Json::object()); }
+void JsonLinesTrace::OnPrefsFlushed() {
+    Emit("flush", Json::object());
+}
 
 }  // namespace taxi

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace taxi {
+
+class TypeRegistry;
+
+// Adds the ad components: AdsIds and Lovin.
+void RegisterAdsTypes(TypeRegistry& registry);
+
+}  // namespace taxi

@@ -96,8 +96,9 @@ void Autoplay::Rescan(World& world) {
         }
     }
     anchor_ = nullptr;
+    // An object that survives scene loads (the ad events' receiver) would outlive a reload.
     for (const auto& root : world.Roots()) {
-        if (!root->IsDestroyed()) {
+        if (!root->IsDestroyed() && !root->SurvivesSceneLoads()) {
             anchor_ = root.get();
             break;
         }

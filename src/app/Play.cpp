@@ -177,7 +177,8 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
     }
 
     std::string adsError;
-    HouseAds ads(LoadAdConfig(options.content / "ads.json", adsError), adsError);
+    const AdConfig adConfig = LoadAdConfig(options.content / "ads.json", adsError);
+    HouseAds ads(adConfig, adsError);
 
     GameRun run;
     run.types = &types;

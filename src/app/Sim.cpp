@@ -220,7 +220,8 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
     }
 
     std::string adsError;
-    HouseAds ads(LoadAdConfig(options.content / "ads.json", adsError), adsError);
+    const AdConfig adConfig = LoadAdConfig(options.content / "ads.json", adsError);
+    HouseAds ads(adConfig, adsError);
     backend.SetAds(&ads);
 
     GameRun run;

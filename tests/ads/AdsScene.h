@@ -19,9 +19,7 @@ inline AdConfig QuietAds() {
 
 class AdsScene : public GameScene {
 public:
-    explicit AdsScene(const AdConfig& config = QuietAds()) : ads(config) {
-        ads.Attach(world);
-    }
+    explicit AdsScene(const AdConfig& config = QuietAds()) : ads(config) { ads.Attach(world); }
     ~AdsScene() { ads.Detach(world); }
 
     // The game scene, plus the receiver object as the splash scene would leave it, started,

@@ -177,8 +177,8 @@ TEST(DecimalNumberTest, WhatCountsAsTheAmount) {
         {"inf", false},
         {"nan", false},
         {"ten", false},
-        {"\xd9\xa3", false},          // ARABIC-INDIC DIGIT THREE
-        {"1\xef\xbc\x92", false},     // 1 and FULLWIDTH DIGIT TWO
+        {"\xd9\xa3", false},       // ARABIC-INDIC DIGIT THREE
+        {"1\xef\xbc\x92", false},  // 1 and FULLWIDTH DIGIT TWO
         {std::string("1\0", 2), false},
     };
     for (const Case& c : cases) {

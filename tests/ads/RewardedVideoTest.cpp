@@ -77,7 +77,11 @@ TEST(RewardedVideoTest, EachOutcomeWritesItsLinesAndOnlyFinishedPays) {
          {"The ad was successfully shown.", "Reward Received", "sdasda", "500"},
          500,
          ""},
-        {"skipped", true, ShowResult::Skipped, {"The ad was skipped before reaching the end."}, 250,
+        {"skipped",
+         true,
+         ShowResult::Skipped,
+         {"The ad was skipped before reaching the end."},
+         250,
          ""},
         {"failed", false, ShowResult::Failed, {"The ad failed to be shown."}, 250, ""},
     };

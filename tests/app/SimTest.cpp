@@ -113,6 +113,10 @@ TEST_F(SimTest, AnActionThatCannotRunEndsTheRun) {
         {"0.2 call Horn Button.Click\n", "input line 1: Horn has no Button"},
         {"# two lines\n0.2 click Nowhere\n", "input line 2: no object Nowhere"},
         {"0.2 dump Canvas/Nothing\n", "input line 1: no object Canvas/Nothing"},
+        {"0.2 ad first result finished\n",
+         "input line 1: the first ad network is showing no video"},
+        {"0.2 ad second event VIDEOBEGAN\n",
+         "input line 1: the second ad network has no receiver for its events"},
     };
     for (const Case& c : cases) {
         SimResult r = Run(c.script, {"--frames", "30"});
@@ -185,6 +189,17 @@ TEST_F(SimTest, BadInputStopsWithStatusTwoAndALineNamingIt) {
         {"0 call Horn Siren.Play\n", ":1: no component type Siren"},
         {"0 call Horn SoundSource.Fly\n", ":1: SoundSource has no operation Fly"},
         {"0 call Horn SoundSource.Play 3\n", ":1: SoundSource.Play takes no argument"},
+        {"0 ad\n", ":1: ad takes first|second ready|result|event ..."},
+        {"0 ad third ready yes\n", ":1: ad takes first|second"},
+        {"0 ad first ready\n", ":1: ad takes first|second"},
+        {"0 ad first ready maybe\n", ":1: ad NETWORK ready takes yes or no"},
+        {"0 ad second ready yes no\n", ":1: ad NETWORK ready takes yes or no"},
+        {"0 ad first result won\n", ":1: ad first result takes failed, skipped or finished"},
+        {"0 ad first result finished twice\n", ":1: ad first result takes failed"},
+        {"0 ad second result finished\n", ":1: ad second takes ready yes|no or event TEXT"},
+        {"0 ad first event VIDEOBEGAN\n", ":1: ad first takes ready yes|no or result OUTCOME"},
+        {"0 network\n", ":1: network takes on or off"},
+        {"0 network maybe\n", ":1: network takes on or off"},
     };
     for (const Case& c : cases) {
         SimResult r = Run(c.script, {"--frames", "5"});

@@ -297,9 +297,7 @@ TEST(AdConfigTest, AGoodFileIsReadAndABadOneNamesWhatIsWrong) {
 TEST(AdConfigTest, ABadFileLeavesNetworksThatNeverFillAndOneLine) {
     const auto folder = std::filesystem::temp_directory_path() / "ad-config-test";
     std::filesystem::create_directories(folder);
-    {
-        std::ofstream(folder / "ads.json") << R"({"first": {"fill": "maybe"}})";
-    }
+    { std::ofstream(folder / "ads.json") << R"({"first": {"fill": "maybe"}})"; }
     std::string error;
     AdConfig config = LoadAdConfig(folder / "ads.json", error);
     EXPECT_NE(error.find("ads.json: /first/fill"), std::string::npos) << error;

@@ -136,31 +136,26 @@ Object* World::Find(std::string_view path) const {
 namespace {
 
 // Depth first in scene order: an object before its children, siblings in their order.
-Object* FirstNamedBelow(Object& o, std::string_view name, bool activeOnly) {
-    if (o.IsDestroyed() || (activeOnly && !o.ActiveInHierarchy())) return nullptr;
+Object* FirstActiveNamedBelow(Object& o, std::string_view name) {
+    if (o.IsDestroyed() || !o.ActiveInHierarchy()) return nullptr;
     if (o.Name() == name) return &o;
     for (size_t i = 0; i < o.ChildCount(); ++i) {
-        if (Object* found = FirstNamedBelow(*o.Child(i), name, activeOnly)) return found;
+        if (Object* found = FirstActiveNamedBelow(*o.Child(i), name)) return found;
     }
     return nullptr;
 }
 
-Object* FirstNamed(const std::vector<std::unique_ptr<Object>>& roots, std::string_view name,
-                   bool activeOnly) {
+Object* FirstActiveNamed(const std::vector<std::unique_ptr<Object>>& roots, std::string_view name) {
     for (const auto& o : roots) {
-        if (Object* found = FirstNamedBelow(*o, name, activeOnly)) return found;
+        if (Object* found = FirstActiveNamedBelow(*o, name)) return found;
     }
     return nullptr;
 }
 
 }  // namespace
 
-Object* World::FindByName(std::string_view name) const {
-    return FirstNamed(roots_, name, false);
-}
-
 bool World::SendMessage(std::string_view objectName, std::string_view text) {
-    Object* receiver = FirstNamed(roots_, objectName, true);
+    Object* receiver = FirstActiveNamed(roots_, objectName);
     if (!receiver) return false;
     // A handler may destroy the object, or add components to it; both end or skip the rest.
     for (size_t i = 0; i < receiver->components_.size() && !receiver->IsDestroyed(); ++i) {

@@ -64,8 +64,6 @@ public:
     // time linear in its size.
     void DestroyRoots(const std::vector<Ref<Object>>& doomed);
     void SurviveSceneLoads(Object* object);
-    // The first object of that name anywhere in the hierarchy, in scene order.
-    Object* FindByName(std::string_view name) const;
     // Hands `text` to the message hook of every loaded component of the first active object
     // of that name, in their order. False when no active object has the name.
     bool SendMessage(std::string_view objectName, std::string_view text);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ads/Lovin.h"
-#include "support/GameScene.h"
 #include "platform/adnet/HouseAds.h"
+#include "support/GameScene.h"
 
 namespace taxi::testing {
 

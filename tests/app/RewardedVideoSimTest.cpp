@@ -15,6 +15,7 @@
 #include "app/Sim.h"
 #include "engine/Descriptor.h"
 #include "engine/Json.h"
+#include "support/ScratchFolder.h"
 
 namespace taxi {
 namespace {
@@ -77,12 +78,8 @@ const TypeRegistry& Types() {
 
 SimRun Sim(const std::string& script, std::vector<std::string> args,
            const std::filesystem::path& content = kContent) {
-    const auto folder =
-        std::filesystem::temp_directory_path() /
-        ("ads-sim-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "input.txt") << script;
-    args.insert(args.end(), {"--input", (folder / "input.txt").string()});
+    testing::ScratchFolder folder;
+    args.insert(args.end(), {"--input", folder.Write("input.txt", script).string()});
     SimOptions options;
     options.content = content;
     std::string error;
@@ -93,7 +90,6 @@ SimRun Sim(const std::string& script, std::vector<std::string> args,
     r.errors = errors.str();
     std::istringstream lines(out.str());
     for (std::string line; std::getline(lines, line);) r.events.push_back(Json::parse(line));
-    std::filesystem::remove_all(folder);
     return r;
 }
 
@@ -194,16 +190,15 @@ TEST(RewardedVideoSimTest, OfflineFromTheStartTheEventsAreIgnored) {
 }
 
 TEST(RewardedVideoSimTest, ABadAdsFileGivesOneLineAndTheGamePlaysOnWithoutVideos) {
-    const auto content = std::filesystem::temp_directory_path() / "ads-sim-bad-content";
-    std::filesystem::remove_all(content);
+    testing::ScratchFolder folder;
+    const auto content = folder / "content";
     std::filesystem::copy(kContent, content, std::filesystem::copy_options::recursive);
-    std::ofstream(content / "ads.json") << "{\"first\": {\"fill\": \"often\"}}";
+    folder.Write("content/ads.json", "{\"first\": {\"fill\": \"often\"}}");
     SimRun r =
         Sim("0 pref TotalScore int 250\n"
             "3 click Canvas/MainMenu/GarageButton\n"
             "6 click Canvas/CarSelection/Panel/VideoButton\n",
             {"--seconds", "16"}, content);
-    std::filesystem::remove_all(content);
     ASSERT_EQ(r.status, 0) << r.errors;
     size_t adsLines = 0;
     for (const std::string& line : r.Logs()) {

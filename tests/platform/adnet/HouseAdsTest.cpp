@@ -15,6 +15,7 @@
 #include "platform/adnet/AdConfig.h"
 #include "platform/adnet/HouseAds.h"
 #include "support/FrameRecorder.h"
+#include "support/ScratchFolder.h"
 
 namespace taxi {
 namespace {
@@ -295,9 +296,8 @@ TEST(AdConfigTest, AGoodFileIsReadAndABadOneNamesWhatIsWrong) {
 }
 
 TEST(AdConfigTest, ABadFileLeavesNetworksThatNeverFillAndOneLine) {
-    const auto folder = std::filesystem::temp_directory_path() / "ad-config-test";
-    std::filesystem::create_directories(folder);
-    { std::ofstream(folder / "ads.json") << R"({"first": {"fill": "maybe"}})"; }
+    testing::ScratchFolder folder;
+    folder.Write("ads.json", R"({"first": {"fill": "maybe"}})");
     std::string error;
     AdConfig config = LoadAdConfig(folder / "ads.json", error);
     EXPECT_NE(error.find("ads.json: /first/fill"), std::string::npos) << error;
@@ -313,7 +313,6 @@ TEST(AdConfigTest, ABadFileLeavesNetworksThatNeverFillAndOneLine) {
     config = LoadAdConfig(folder / "missing.json", error);
     EXPECT_EQ(error, "");
     EXPECT_EQ(config.first.fill, FillRule::Alternate);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(AdConfigTest, TheBundledFileIsGoodAndMatchesTheDefaults) {

@@ -53,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const long loadsBefore = game.ads.Second().LoadsRequested();
 
     if (!game.ads.Second().SendEvent(text)) abort();
-    game.world.Frame(1.0 / 60, {});
+    // A frame of no time: the text is delivered, and no load asked for earlier can answer in
+    // it, so every load counted here is this text's.
+    game.world.Frame(0, {});
 
     const float volume = services.MasterVolume();
     if (!(volume >= 0 && volume <= 1)) abort();

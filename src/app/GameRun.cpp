@@ -9,6 +9,12 @@
 #include "engine/World.h"
 #include "platform/headless/JsonLinesTrace.h"
 
+// The application id of the build (CMakeLists.txt, TAXI_APP_ID): the package identifier the
+// game reports and the name of its desktop entry.
+#ifndef TAXI_APP_ID
+#error "TAXI_APP_ID names the application; the build defines it"
+#endif
+
 namespace taxi {
 
 namespace {
@@ -45,6 +51,9 @@ int RunGame(const GameRun& run, Backend& backend, WorldStore& store, std::ostrea
     world.Services().random.SetSeed(run.seed);
     if (run.fixedDeltaTime) world.SetFixedDeltaTime(*run.fixedDeltaTime);
     world.Services().platform.networkReachable = run.networkReachable;
+    world.Services().platform.packageId = TAXI_APP_ID;
+    world.Services().downloader = run.downloader;
+    world.Services().storeOpener = run.storeOpener;
     if (run.beforeFirstScene) run.beforeFirstScene(world);
 
     if (!world.FatalError() && world.LoadSceneNow(run.firstScene)) {

@@ -8,6 +8,8 @@
 namespace taxi {
 
 class Backend;
+class Downloader;
+class StoreOpener;
 class SceneList;
 class TypeRegistry;
 class World;
@@ -22,6 +24,9 @@ struct GameRun {
     int seed = 1;
     std::optional<float> fixedDeltaTime;  // else the engine's default step
     bool networkReachable = true;
+    // The platform's download facility and store opener; null where it has none.
+    Downloader* downloader = nullptr;
+    StoreOpener* storeOpener = nullptr;
     // Where the trace goes, one JSON object a line (none when null).
     std::ostream* trace = nullptr;
     // Error lines also go to the run's error stream, as "taxi: <line>", as they happen.

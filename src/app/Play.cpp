@@ -15,7 +15,9 @@
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/http/CurlDownloader.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/store/SdlStoreOpener.h"
 
 #ifndef TAXI_CONTENT_DIR
 #define TAXI_CONTENT_DIR "content"
@@ -175,10 +177,15 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
         return 2;
     }
 
+    http::CurlDownloader downloader;
+    store::SdlStoreOpener storeOpener;
+
     GameRun run;
     run.types = &types;
     run.scenes = scenes;
     run.firstScene = options.scene;
+    run.downloader = &downloader;
+    run.storeOpener = &storeOpener;
     run.seed = options.seed.value_or(static_cast<int>(std::random_device{}()));
     run.trace = options.trace ? &traceFile : nullptr;
     run.echoErrors = true;

@@ -14,7 +14,10 @@
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessDownloader.h"
+#include "platform/headless/HeadlessStoreOpener.h"
 #include "platform/headless/InputScript.h"
+#include "platform/http/CurlDownloader.h"
 
 namespace taxi {
 
@@ -102,9 +105,12 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& o, std::s
                 error = error.empty() ? a + " needs a number of seconds " + range.text : error;
                 return false;
             }
-            if (a == "--dt") o.dt = d;
-            else if (a == "--fixed-dt") o.fixedDt = static_cast<float>(d);
-            else o.seconds = d;
+            if (a == "--dt")
+                o.dt = d;
+            else if (a == "--fixed-dt")
+                o.fixedDt = static_cast<float>(d);
+            else
+                o.seconds = d;
             if (a == "--seconds") o.lengthGiven = true;
         } else if (a == "--frames") {
             long n = 0;
@@ -215,11 +221,17 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
         return 2;
     }
 
+    // Files are read at once; other addresses really go over the network.
+    HeadlessDownloader downloader(std::make_unique<http::CurlDownloader>());
+    HeadlessStoreOpener storeOpener;
+
     GameRun run;
     run.types = &types;
     run.scenes = scenes;
     run.firstScene = options.scene;
     run.seed = options.seed;
+    run.downloader = &downloader;
+    run.storeOpener = &storeOpener;
     run.fixedDeltaTime = options.fixedDt;
     run.networkReachable = !options.offline;
     run.trace = traceOut;

@@ -17,12 +17,15 @@
 
 namespace taxi {
 
+class Downloader;
 class Prefs;
+class StoreOpener;
 
 // Facts about the device that the game may ask for.
 struct PlatformInfo {
     bool networkReachable = true;
-    std::string packageId = "app.onetouch.taxi";
+    // The application's reverse-domain id; the runner fills it in from the build.
+    std::string packageId;
 };
 
 struct Services {
@@ -33,6 +36,10 @@ struct Services {
     EventSink* trace = nullptr;
     Random random;
     PlatformInfo platform;
+    // Fetches texts in the background (Fetch.h); null where the platform has none.
+    Downloader* downloader = nullptr;
+    // Opens store and web pages (StoreOpener.h); null where the platform has none.
+    StoreOpener* storeOpener = nullptr;
 
     bool HasStore() const { return prefs != nullptr; }
     // The preferences store; throws std::logic_error when there is none.

@@ -10,6 +10,11 @@ Fetch::Fetch(World& world, std::string address) : world_(world), address_(std::m
 
 Fetch::~Fetch() = default;
 
+std::unique_ptr<Fetch> Fetch::Begin(World& world, std::string_view address) {
+    const FetchLimits limits = world.Services().fetchLimits;
+    return Begin(world, address, limits);
+}
+
 std::unique_ptr<Fetch> Fetch::Begin(World& world, std::string_view address,
                                     const FetchLimits& limits) {
     std::unique_ptr<Fetch> fetch(new Fetch(world, std::string(address)));

@@ -26,8 +26,10 @@ class World;
 
 class Fetch {
 public:
+    // Within the world's limits (Services::fetchLimits), or within `limits`.
+    static std::unique_ptr<Fetch> Begin(World& world, std::string_view address);
     static std::unique_ptr<Fetch> Begin(World& world, std::string_view address,
-                                        const FetchLimits& limits = {});
+                                        const FetchLimits& limits);
     ~Fetch();
     Fetch(const Fetch&) = delete;
     Fetch& operator=(const Fetch&) = delete;

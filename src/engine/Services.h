@@ -11,13 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Downloader.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 
 namespace taxi {
 
-class Downloader;
 class Prefs;
 class StoreOpener;
 
@@ -38,6 +38,8 @@ struct Services {
     PlatformInfo platform;
     // Fetches texts in the background (Fetch.h); null where the platform has none.
     Downloader* downloader = nullptr;
+    // The limits of a fetch that names none of its own.
+    FetchLimits fetchLimits;
     // Opens store and web pages (StoreOpener.h); null where the platform has none.
     StoreOpener* storeOpener = nullptr;
 

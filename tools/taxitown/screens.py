@@ -99,9 +99,9 @@ def screens(links):
                            comp("MuteToggle"),
                            comp("Button", Target=ref("Canvas/MainMenu/MuteButton"), ComponentType="MuteToggle",
                                 Operation="Toggle")]),
-        button("RateUsButton", "RateUs", "RATE US", (-150, 1110), (270, 96), green, (0.5, 0), label_size=40),
-        button("MoreGamesButton", "MoreGAmes", "MORE GAMES", (150, 1110), (270, 96), orange, (0.5, 0),
-               label_size=40),
+        button("RateUsButton", "RateUs", "RATE US", (-165, 1110), (300, 96), green, (0.5, 0), label_size=36),
+        button("MoreGamesButton", "MoreGAmes", "MORE GAMES", (165, 1110), (300, 96), orange, (0.5, 0),
+               label_size=36),
         rate_popup(links["product"]),
     ])
 

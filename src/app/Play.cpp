@@ -109,6 +109,16 @@ bool ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& o, std:
     return true;
 }
 
+std::filesystem::path BundledContentDir() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const auto installed = self.parent_path().parent_path() / "share" / "taxi-town" / "content";
+        if (std::filesystem::is_regular_file(installed / "scenes.json", ec)) return installed;
+    }
+    return TAXI_CONTENT_DIR;
+}
+
 std::filesystem::path DefaultPrefsPath() {
     std::filesystem::path base;
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -124,7 +134,7 @@ std::filesystem::path DefaultPrefsPath() {
 
 int RunPlay(const std::vector<std::string>& args, const TypeRegistry& types, std::ostream& errors) {
     PlayOptions options;
-    options.content = TAXI_CONTENT_DIR;
+    options.content = BundledContentDir();
     std::string error;
     if (!ParsePlayOptions(args, options, error)) {
         errors << "taxi play: " << error << " (see taxi --help)\n";

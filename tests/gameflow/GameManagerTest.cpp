@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "support/GameScene.h"
 #include "engine/Media.h"
 #include "engine/Random.h"
 #include "gameflow/Money.h"
 #include "gameflow/SavedKeys.h"
 #include "route/CarPath.h"
 #include "route/PlayerController.h"
+#include "support/GameScene.h"
 
 namespace taxi {
 namespace {

@@ -222,7 +222,7 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
     }
 
     // Files are read at once; other addresses really go over the network.
-    HeadlessDownloader downloader(std::make_unique<http::CurlDownloader>());
+    HeadlessDownloader downloader([] { return std::make_unique<http::CurlDownloader>(); });
     HeadlessStoreOpener storeOpener;
 
     GameRun run;

@@ -69,6 +69,7 @@ std::unique_ptr<Download> HeadlessDownloader::Begin(const std::string& url,
         ReadFileAddress(url, limits, body, error);
         return std::make_unique<EndedDownload>(std::move(error), std::move(body));
     }
+    if (!network_ && makeNetwork_) network_ = makeNetwork_();
     if (network_) return network_->Begin(url, limits);
     return std::make_unique<EndedDownload>("no network here for " + url, "");
 }

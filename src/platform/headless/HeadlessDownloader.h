@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/Downloader.h"
@@ -8,16 +9,21 @@ namespace taxi {
 
 // The runner's download facility. A file address is read at once, when the fetch begins, so
 // that a run of the bundled content is the same every time: its fetch is seen complete at
-// the first look, on the next frame. Every other address goes to `network` (the real
-// downloader, over the network); without one it fails.
+// the first look, on the next frame. Every other address goes to the network downloader,
+// which is made by `network` at the first such fetch (a run that fetches only files starts no
+// worker); without one it fails.
 class HeadlessDownloader : public Downloader {
 public:
-    explicit HeadlessDownloader(std::unique_ptr<Downloader> network = nullptr)
+    using NetworkFactory = std::function<std::unique_ptr<Downloader>()>;
+    explicit HeadlessDownloader(NetworkFactory network = nullptr)
+        : makeNetwork_(std::move(network)) {}
+    explicit HeadlessDownloader(std::unique_ptr<Downloader> network)
         : network_(std::move(network)) {}
 
     std::unique_ptr<Download> Begin(const std::string& url, const FetchLimits& limits) override;
 
 private:
+    NetworkFactory makeNetwork_;
     std::unique_ptr<Downloader> network_;
 };
 

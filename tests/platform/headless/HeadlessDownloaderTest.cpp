@@ -56,6 +56,24 @@ TEST(HeadlessDownloaderNetworkTest, OtherAddressesFailWithoutANetwork) {
     EXPECT_NE(download->Error(), "");
 }
 
+TEST(HeadlessDownloaderNetworkTest, NetworkDownloaderMadeAtTheFirstNetworkFetchOnly) {
+    testing::ScratchFolder folder;
+    folder.Write("list.plist", "x");
+    int made = 0;
+    HeadlessDownloader downloader([&made]() -> std::unique_ptr<Downloader> {
+        ++made;
+        // A downloader that has no network either.
+        return std::make_unique<HeadlessDownloader>();
+    });
+    auto file = downloader.Begin(FileAddress(folder / "list.plist"), {});
+    EXPECT_EQ(made, 0);
+    auto first = downloader.Begin("http://127.0.0.1:9/a", {});
+    auto second = downloader.Begin("https://127.0.0.1:9/b", {});
+    EXPECT_EQ(made, 1);
+    ASSERT_TRUE(first->Poll());
+    EXPECT_NE(first->Error(), "");
+}
+
 TEST(FetchTest, FetchesThatCannotBeginEndWithAnErrorAndATrace) {
     TypeRegistry types;
     World world(types);

@@ -10,6 +10,12 @@
 #include "platform/adnet/HouseAds.h"
 #include "platform/headless/JsonLinesTrace.h"
 
+// The application id of the build (CMakeLists.txt, TAXI_APP_ID): the package identifier the
+// game reports and the name of its desktop entry.
+#ifndef TAXI_APP_ID
+#error "TAXI_APP_ID names the application; the build defines it"
+#endif
+
 namespace taxi {
 
 namespace {
@@ -46,6 +52,9 @@ int RunGame(const GameRun& run, Backend& backend, WorldStore& store, std::ostrea
     world.Services().random.SetSeed(run.seed);
     if (run.fixedDeltaTime) world.SetFixedDeltaTime(*run.fixedDeltaTime);
     world.Services().platform.networkReachable = run.networkReachable;
+    world.Services().platform.packageId = TAXI_APP_ID;
+    world.Services().downloader = run.downloader;
+    world.Services().storeOpener = run.storeOpener;
     if (run.ads) run.ads->Attach(world);
     if (run.beforeFirstScene) run.beforeFirstScene(world);
 

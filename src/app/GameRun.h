@@ -8,6 +8,8 @@
 namespace taxi {
 
 class Backend;
+class Downloader;
+class StoreOpener;
 class HouseAds;
 class SceneList;
 class TypeRegistry;
@@ -23,6 +25,9 @@ struct GameRun {
     int seed = 1;
     std::optional<float> fixedDeltaTime;  // else the engine's default step
     bool networkReachable = true;
+    // The platform's download facility and store opener; null where it has none.
+    Downloader* downloader = nullptr;
+    StoreOpener* storeOpener = nullptr;
     // The ad networks the world's services hand out (none when null).
     HouseAds* ads = nullptr;
     // Where the trace goes, one JSON object a line (none when null).

@@ -5,6 +5,7 @@
 #include "engine/Media.h"
 #include "gameflow/GameflowTypes.h"
 #include "passengers/PassengerTypes.h"
+#include "remote/RemoteTypes.h"
 #include "route/RouteTypes.h"
 #include "traffic/TrafficTypes.h"
 
@@ -16,6 +17,7 @@ void RegisterGameTypes(TypeRegistry& registry) {
     RegisterTrafficTypes(registry);
     RegisterGameflowTypes(registry);
     RegisterPassengerTypes(registry);
+    RegisterRemoteTypes(registry);
     RegisterAdsTypes(registry);
 }
 

@@ -16,7 +16,9 @@
 #include "engine/World.h"
 #include "platform/adnet/HouseAds.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/http/CurlDownloader.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/store/SdlStoreOpener.h"
 
 #ifndef TAXI_CONTENT_DIR
 #define TAXI_CONTENT_DIR "content"
@@ -108,6 +110,16 @@ bool ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& o, std:
     return true;
 }
 
+std::filesystem::path BundledContentDir() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const auto installed = self.parent_path().parent_path() / "share" / "taxi-town" / "content";
+        if (std::filesystem::is_regular_file(installed / "scenes.json", ec)) return installed;
+    }
+    return TAXI_CONTENT_DIR;
+}
+
 std::filesystem::path DefaultPrefsPath() {
     std::filesystem::path base;
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -123,7 +135,7 @@ std::filesystem::path DefaultPrefsPath() {
 
 int RunPlay(const std::vector<std::string>& args, const TypeRegistry& types, std::ostream& errors) {
     PlayOptions options;
-    options.content = TAXI_CONTENT_DIR;
+    options.content = BundledContentDir();
     std::string error;
     if (!ParsePlayOptions(args, options, error)) {
         errors << "taxi play: " << error << " (see taxi --help)\n";
@@ -179,12 +191,16 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
     std::string adsError;
     const AdConfig adConfig = LoadAdConfig(options.content / "ads.json", adsError);
     HouseAds ads(adConfig, adsError);
+    http::CurlDownloader downloader;
+    store::SdlStoreOpener storeOpener;
 
     GameRun run;
     run.types = &types;
     run.ads = &ads;
     run.scenes = scenes;
     run.firstScene = options.scene;
+    run.downloader = &downloader;
+    run.storeOpener = &storeOpener;
     run.seed = options.seed.value_or(static_cast<int>(std::random_device{}()));
     run.trace = options.trace ? &traceFile : nullptr;
     run.echoErrors = true;

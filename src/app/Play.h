@@ -30,6 +30,10 @@ struct PlayOptions {
 bool ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& options,
                       std::string& error);
 
+// The bundled content: beside an installed command (../share/taxi-town/content), else the
+// source tree's content/ that the build names.
+std::filesystem::path BundledContentDir();
+
 // Where the player's store lives: $XDG_DATA_HOME/taxi-town/prefs.db, else
 // ~/.local/share/taxi-town/prefs.db (a relative XDG_DATA_HOME does not count).
 std::filesystem::path DefaultPrefsPath();

@@ -15,7 +15,10 @@
 #include "engine/World.h"
 #include "platform/adnet/HouseAds.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessDownloader.h"
+#include "platform/headless/HeadlessStoreOpener.h"
 #include "platform/headless/InputScript.h"
+#include "platform/http/CurlDownloader.h"
 
 namespace taxi {
 
@@ -223,6 +226,9 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
     const AdConfig adConfig = LoadAdConfig(options.content / "ads.json", adsError);
     HouseAds ads(adConfig, adsError);
     backend.SetAds(&ads);
+    // Files are read at once; other addresses really go over the network.
+    HeadlessDownloader downloader([] { return std::make_unique<http::CurlDownloader>(); });
+    HeadlessStoreOpener storeOpener;
 
     GameRun run;
     run.types = &types;
@@ -230,6 +236,8 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
     run.scenes = scenes;
     run.firstScene = options.scene;
     run.seed = options.seed;
+    run.downloader = &downloader;
+    run.storeOpener = &storeOpener;
     run.fixedDeltaTime = options.fixedDt;
     run.networkReachable = !options.offline;
     run.trace = traceOut;

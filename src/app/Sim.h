@@ -21,7 +21,7 @@ struct SimOptions {
     float fixedDt = 0.02f;
     std::optional<long> frames;
     double seconds = 10;
-    std::optional<std::string> input;  // a file, or "-" for standard input
+    std::optional<std::string> input;            // a file, or "-" for standard input
     std::optional<std::filesystem::path> trace;  // else standard output
     bool offline = false;
     // --autoplay (careful) or --autoplay-hold (never lets go for traffic): a player drives

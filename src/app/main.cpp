@@ -13,10 +13,6 @@
 #include "app/Sim.h"
 #include "engine/Descriptor.h"
 
-#ifndef TAXI_CONTENT_DIR
-#define TAXI_CONTENT_DIR "content"
-#endif
-
 namespace {
 
 constexpr const char* kUsage =
@@ -28,7 +24,7 @@ constexpr const char* kUsage =
 
 int Sim(const std::vector<std::string>& args, const taxi::TypeRegistry& types) {
     taxi::SimOptions options;
-    options.content = TAXI_CONTENT_DIR;
+    options.content = taxi::BundledContentDir();
     std::string error;
     if (!taxi::ParseSimOptions(args, options, error)) {
         std::cerr << "taxi sim: " << error << " (see taxi --help)\n";

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Downloader.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -20,11 +21,13 @@ namespace taxi {
 class FirstAdNetwork;
 class Prefs;
 class SecondAdNetwork;
+class StoreOpener;
 
 // Facts about the device that the game may ask for.
 struct PlatformInfo {
     bool networkReachable = true;
-    std::string packageId = "app.onetouch.taxi";
+    // The application's reverse-domain id; the runner fills it in from the build.
+    std::string packageId;
 };
 
 struct Services {
@@ -38,6 +41,12 @@ struct Services {
     // The advertising networks (AdNetworks.h); null where the platform has none.
     FirstAdNetwork* firstAdNetwork = nullptr;
     SecondAdNetwork* secondAdNetwork = nullptr;
+    // Fetches texts in the background (Fetch.h); null where the platform has none.
+    Downloader* downloader = nullptr;
+    // The limits of a fetch that names none of its own.
+    FetchLimits fetchLimits;
+    // Opens store and web pages (StoreOpener.h); null where the platform has none.
+    StoreOpener* storeOpener = nullptr;
 
     bool HasStore() const { return prefs != nullptr; }
     // The preferences store; throws std::logic_error when there is none.

@@ -5,6 +5,7 @@
 #include "engine/AdNetworks.h"
 #include "engine/Media.h"
 #include "engine/Object.h"
+#include "engine/StoreOpener.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
 #include "gameflow/Data.h"
@@ -79,6 +80,11 @@ const TypeDescriptor& GameManager::Descriptor() {
                    {.help = "Object whose Image previews the chosen car in the garage"})
             .Field("SElectionScoreTExt", &GameManager::SElectionScoreTExt)
             .Field("IsSelecting", &GameManager::IsSelecting)
+            .Field("DetailsPageUrl", &GameManager::DetailsPageUrl,
+                   {.help = "Store page of an app, ending in its id= key; RateUs appends this "
+                            "app's package identifier"})
+            .Field("DeveloperPageUrl", &GameManager::DeveloperPageUrl,
+                   {.help = "Store page of the maker's games, opened by MoreGAmes"})
             .Op("FirstPhase", &GameManager::FirstPhase)
             .Op("UpdateScoreText", &GameManager::UpdateScoreText)
             .Op("GameComplete", &GameManager::GameComplete)
@@ -98,6 +104,8 @@ const TypeDescriptor& GameManager::Descriptor() {
             .Op("ShowRewardedAd", &GameManager::ShowRewardedAd)
             .Op("ShowReward", &GameManager::ShowReward)
             .Op("HandleShowResult", &GameManager::HandleShowResult)
+            .Op("RateUs", &GameManager::RateUs)
+            .Op("MoreGAmes", &GameManager::MoreGAmes)
             .Build();
     return d;
 }
@@ -403,6 +411,18 @@ void GameManager::Back() {
     Show(CarSelection, false);
     Show(MainMenu, true);
     IsSelecting = false;
+}
+
+// ------------------------------------------------------------------ store links
+
+void GameManager::RateUs() {
+    World& world = GetWorld();
+    // Appended as it is: the details page ends in its id= key.
+    OpenStorePage(world, DetailsPageUrl + world.Services().platform.packageId);
+}
+
+void GameManager::MoreGAmes() {
+    OpenStorePage(GetWorld(), DeveloperPageUrl);
 }
 
 }  // namespace taxi

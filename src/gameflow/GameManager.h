@@ -72,6 +72,11 @@ public:
     Ref<Object> ActiveCarRamp;
     Ref<Text> SElectionScoreTExt;
     bool IsSelecting = false;
+    // The store's page of an app, up to and including its id= query key: RateUs appends
+    // this app's package identifier.
+    std::string DetailsPageUrl;
+    // The maker's page of all its games in the store.
+    std::string DeveloperPageUrl;
 
     // Appends phase 1 and phase 2 of the chosen level to Phases and shows phase 1.
     void FirstPhase();
@@ -104,6 +109,10 @@ public:
     void Garage();
     void ActiveCar(int carIndex);
     void Back();
+
+    // Store links: this app's page, and the maker's other games.
+    void RateUs();
+    void MoreGAmes();
 
     // The route reads NodeParent through this once its level is set up.
     Object* LevelNodeParent() const override { return NodeParent.Get(); }

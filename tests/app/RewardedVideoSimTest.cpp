@@ -76,6 +76,8 @@ const TypeRegistry& Types() {
     return types;
 }
 
+// The bundled settings list lets the rate-for-coins popup open over the main menu, so the
+// scripts that go to the garage close it first.
 SimRun Sim(const std::string& script, std::vector<std::string> args,
            const std::filesystem::path& content = kContent) {
     testing::ScratchFolder folder;
@@ -98,6 +100,7 @@ constexpr const char* kGarageMoney = "Canvas/CarSelection/Panel/Money";
 TEST(RewardedVideoSimTest, TheGarageVideoControlPaysAHundred) {
     SimRun r =
         Sim("0 pref TotalScore int 250\n"
+            "2.5 click Canvas/MainMenu/RatePopup/Panel/CloseButton\n"
             "3 click Canvas/MainMenu/GarageButton\n"
             "4 click Canvas/CarSelection/Panel/VideoButton\n",
             {"--seconds", "14"});
@@ -129,6 +132,7 @@ TEST(RewardedVideoSimTest, TheSecondNetworkServesWhenTheFirstHasNothingAndPaysBy
     SimRun r =
         Sim("0 pref TotalScore int 250\n"
             "3 ad first ready no\n"
+            "2.5 click Canvas/MainMenu/RatePopup/Panel/CloseButton\n"
             "3 click Canvas/MainMenu/GarageButton\n"
             "4 click Canvas/CarSelection/Panel/VideoButton\n",
             {"--seconds", "14"});
@@ -196,6 +200,7 @@ TEST(RewardedVideoSimTest, ABadAdsFileGivesOneLineAndTheGamePlaysOnWithoutVideos
     folder.Write("content/ads.json", "{\"first\": {\"fill\": \"often\"}}");
     SimRun r =
         Sim("0 pref TotalScore int 250\n"
+            "2.5 click Canvas/MainMenu/RatePopup/Panel/CloseButton\n"
             "3 click Canvas/MainMenu/GarageButton\n"
             "6 click Canvas/CarSelection/Panel/VideoButton\n",
             {"--seconds", "16"}, content);

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "support/GameScene.h"
 #include "engine/Media.h"
 #include "engine/Random.h"
 #include "gameflow/Money.h"
 #include "gameflow/SavedKeys.h"
 #include "route/CarPath.h"
 #include "route/PlayerController.h"
+#include "support/GameScene.h"
 
 namespace taxi {
 namespace {
@@ -95,7 +95,8 @@ TEST(GameManagerTest, DescriptorListsEveryFieldInOrderAndEveryOperation) {
                                         "Levels",         "CurrentActiveLevel", "Phases",
                                         "PlayerSprite",   "LevelCompleteText",  "CarSelection",
                                         "GamePlay",       "MainMenu",           "CarSprites",
-                                        "ActiveCarRamp",  "SElectionScoreTExt", "IsSelecting"}));
+                                        "ActiveCarRamp",  "SElectionScoreTExt", "IsSelecting",
+                                        "DetailsPageUrl", "DeveloperPageUrl"}));
     EXPECT_EQ(d.FindField("ScoreText")->typeName, "ref<Text>");
     EXPECT_EQ(d.FindField("Levels")->typeName, "list<ref>");
     // The route takes its nodes from this object reference.
@@ -103,9 +104,10 @@ TEST(GameManagerTest, DescriptorListsEveryFieldInOrderAndEveryOperation) {
     EXPECT_EQ(d.FindField("CarSprites")->typeName, "list<text>");
     EXPECT_EQ(d.FindField("IsFirstTime")->defaultValue, false);
     EXPECT_EQ(d.FindField("Levels")->defaultValue, Json::array());
-    for (const char* op : {"FirstPhase", "UpdateScoreText", "GameComplete", "GameOver", "Restart",
-                           "DisableGesturePanel", "Next", "NextPhase", "delayPhase",
-                           "CollectDouble", "Increase100", "Revive", "Play", "Garage", "Back"}) {
+    for (const char* op :
+         {"FirstPhase", "UpdateScoreText", "GameComplete", "GameOver", "Restart",
+          "DisableGesturePanel", "Next", "NextPhase", "delayPhase", "CollectDouble", "Increase100",
+          "Revive", "Play", "Garage", "Back", "RateUs", "MoreGAmes"}) {
         ASSERT_NE(d.FindOp(op), nullptr) << op;
         EXPECT_FALSE(d.FindOp(op)->takesInt) << op;
     }

@@ -10,6 +10,18 @@ from .route import Route
 from .screens import screens, stretch, text, title_sign, ui_rect
 from .town import Town
 
+# The store pages the game links to, and the settings lists it fetches. The lists are files of
+# the content folder (addresses relative to it); a game served from a web server gives full
+# http or https addresses here instead.
+LINKS = {
+    # The store's page of an app, up to its id= key; RateUs appends the package identifier.
+    "details": "https://apps.example.com/store/apps/details?id=",
+    "developer": "https://apps.example.com/store/apps/developer?id=Taxi+Town+Games",
+    "product": "https://apps.example.com/store/apps/details?id=app.onetouch.taxi",
+    "settings": "settings.plist",
+    "rating": "rating.plist",
+}
+
 
 def passenger_zone(name, tag, component, fields, sprite, spot, heading):
     """A pickup or drop zone on the lane at `spot`: its marker, its sensor and its component."""
@@ -203,6 +215,8 @@ def game_scene(levels):
         CarSprites=["car0", "car1", "car2", "car3"],
         ActiveCarRamp=ref("Canvas/CarSelection/Panel/Preview"),
         SElectionScoreTExt=ref("Canvas/CarSelection/Panel/Money", "Text"),
+        DetailsPageUrl=LINKS["details"],
+        DeveloperPageUrl=LINKS["developer"],
     )
 
     def sound(name, clip, volume=1.0, loop=False):
@@ -239,6 +253,8 @@ def game_scene(levels):
 
     objects = [
         obj("GameManager", [gm]),
+        # The rating switch, fetched once the game scene starts.
+        obj("Rating", [comp("Rating", serverUrl=LINKS["rating"])]),
         obj("Camera", [comp("Camera", FieldOfView=55, Far=300, Background=[0.42, 0.66, 0.31]),
                        comp("CameraFollow", target=ref("Car"))],
             pos=(CAR_START[0], 30, CAR_START[2] - 12), rot=(60, 0, 0)),
@@ -254,7 +270,7 @@ def game_scene(levels):
                                    Lifetime=0.8)]),
         ], active=False),
     ] + level_objects + [
-        screens(),
+        screens(LINKS),
     ]
     return {"objects": objects}, all_nodes
 
@@ -264,8 +280,11 @@ def splash_scene():
         obj("Camera", [comp("Camera", FieldOfView=50)], pos=(0, 20, -12), rot=(60, 0, 0)),
         obj("Switch", [comp("SceneSwitch", time=2)]),
         obj("Ads", [comp("AdsIds", secondNetworkSdkKey="taxitown-house-key-0001",
-                         mainPlistUrl="settings.plist", firstNetworkId="4410021")]),
+                         mainPlistUrl=LINKS["settings"], firstNetworkId="4410021")]),
         obj("AdsReceiver", [comp("Lovin")]),
+        # Copies the remote settings list into the store; its address comes from the
+        # identifiers above.
+        obj("SplashLink", [comp("GetSplashLink")]),
         stretch("Canvas", children=[
             stretch("Background", [comp("Image", Tint=[1, 0.78, 0.1, 1])]),
             title_sign((0, -160), (600, 300)),

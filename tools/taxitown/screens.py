@@ -33,10 +33,11 @@ def stretch(name, components=(), children=(), active=True):
 
 
 def button(name, operation, label, pos, size, tint, anchor=(0.5, 0.5), icon=None, label_color=WHITE,
-           label_size=52):
-    """A control of the game flow: a button picture with its label, and an icon at its left."""
+           label_size=52, target="GameManager", component="GameManager"):
+    """A control (of the game flow, unless another target is given): a button picture with its
+    label, and an icon at its left."""
     components = [ui_rect(pos, size, anchor), comp("Image", Sprite="button", Tint=tint, CornerRadius=32),
-                  comp("Button", Target=ref("GameManager"), ComponentType="GameManager", Operation=operation)]
+                  comp("Button", Target=ref(target), ComponentType=component, Operation=operation)]
     children = []
     if icon:
         children.append(obj("Icon", [ui_rect((-size[0] / 2 + 70, 0), (84, 84)), comp("Image", Sprite=icon)]))
@@ -58,7 +59,28 @@ def dimmed(alpha=0.45, color=(0.05, 0.07, 0.12)):
     return [comp("Image", Tint=[color[0], color[1], color[2], alpha])]
 
 
-def screens():
+def rate_popup(product_page):
+    """The rate-for-coins popup over the main menu, hidden until the remote switch lets
+    CheckRating show it: a rate control that opens the product page and pays the coins, and
+    a control that only closes it."""
+    green = [0.24, 0.72, 0.36, 1]
+    grey = [0.55, 0.58, 0.64, 1]
+    path = "Canvas/MainMenu/RatePopup"
+    return stretch("RatePopup", dimmed(0.6) + [comp("IncentiveRate", ProductPageUrl=product_page)], [
+        obj("Panel", [ui_rect((0, 0), (600, 700)), comp("Image", Sprite="panel", CornerRadius=40)], [
+            text("Title", "ENJOYING THE RIDE?", 50, (0, -270), (560, 80)),
+            obj("Coin", [ui_rect((0, -150), (120, 120)), comp("Image", Sprite="coin")]),
+            text("Offer", "Rate Taxi Town and get", 36, (0, -40), (560, 60), bold=False),
+            text("Reward", "1000 COINS", 64, (0, 30), (560, 90)),
+            button("RateButton", "Clicked", "RATE", (0, 160), (400, 120), green, label_size=56,
+                   target=path, component="IncentiveRate"),
+            button("CloseButton", "Close", "NOT NOW", (0, 280), (300, 84), grey, label_size=38,
+                   target=path, component="IncentiveRate"),
+        ]),
+    ], active=False)
+
+
+def screens(links):
     """The canvas: main menu, in-game display, message panel, garage, game over and level
     complete, in drawing order (later ones over earlier ones)."""
     yellow = [1.0, 0.78, 0.12, 1]
@@ -66,7 +88,7 @@ def screens():
     green = [0.24, 0.72, 0.36, 1]
     orange = [0.96, 0.52, 0.2, 1]
 
-    main_menu = stretch("MainMenu", dimmed(0.3), [
+    main_menu = stretch("MainMenu", dimmed(0.3) + [comp("CheckRating", incentiveRating=ref("Canvas/MainMenu/RatePopup"))], [
         title_sign((0, 120), (560, 280), (0.5, 0), (0.5, 0)),
         text("Tagline", "Pick them up. Drop them off. Mind the traffic!", 34, (0, 420), (640, 60),
              WHITE, (0.5, 0), (0.5, 0), bold=False),
@@ -77,6 +99,10 @@ def screens():
                            comp("MuteToggle"),
                            comp("Button", Target=ref("Canvas/MainMenu/MuteButton"), ComponentType="MuteToggle",
                                 Operation="Toggle")]),
+        button("RateUsButton", "RateUs", "RATE US", (-165, 1110), (300, 96), green, (0.5, 0), label_size=36),
+        button("MoreGamesButton", "MoreGAmes", "MORE GAMES", (165, 1110), (300, 96), orange, (0.5, 0),
+               label_size=36),
+        rate_popup(links["product"]),
     ])
 
     slots = []

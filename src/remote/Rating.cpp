@@ -1,0 +1,39 @@
+#include "remote/Rating.h"
+
+#include "engine/Prefs.h"
+#include "engine/World.h"
+#include "gameflow/SavedKeys.h"
+
+namespace taxi {
+
+const TypeDescriptor& Rating::Descriptor() {
+    static const TypeDescriptor d =
+        DescriptorBuilder<Rating>("Rating")
+            .Field("serverUrl", &Rating::serverUrl,
+                   {.help = "Address of the settings list with the CanRate entry; relative to "
+                            "the content folder unless it has a scheme"})
+            .Build();
+    return d;
+}
+
+void Rating::Start() {
+    if (!IsPlaying()) return;
+    StartRoutine(startRatting(serverUrl));
+}
+
+Routine Rating::startRatting(std::string url) {
+    www = Fetch::Begin(GetWorld(), url);
+    do {
+        co_await NextFrame{};
+    } while (!www->IsDone());
+    if (!www->Error().empty()) co_return;
+
+    ratingDictionary = manipulateXMLString(www->Text()).value_or(SettingsMap{});
+    auto entry = ratingDictionary.find(keys::kCanRate);
+    Services& services = GetWorld().Services();
+    if (entry != ratingDictionary.end() && services.HasStore()) {
+        services.Store().SetString(keys::kCanRate, entry->second);
+    }
+}
+
+}  // namespace taxi

@@ -1,0 +1,150 @@
+// The remote settings, the rating switch and the popup through `taxi sim` on the bundled
+// content, which fetches its lists from files of the content folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/GameTypes.h"
+#include "app/Sim.h"
+#include "engine/Descriptor.h"
+#include "engine/Json.h"
+#include "engine/Prefs.h"
+#include "remote/GetSplashLink.h"
+#include "support/ScratchFolder.h"
+
+namespace taxi {
+namespace {
+
+class RemoteSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterGameTypes(types_);
+        // What the identifiers component of the splash scene hands over: the bundled list.
+        GetSplashLink::mainServerUrl = "settings.plist";
+    }
+    void TearDown() override { GetSplashLink::mainServerUrl.clear(); }
+
+    // One run of the bundled game on the test's store; returns the trace's events.
+    std::vector<Json> Run(const std::string& script, std::vector<std::string> args = {}) {
+        args.insert(args.end(), {"--prefs", (folder_ / "prefs.db").string(), "--seconds", "4"});
+        SimOptions options;
+        options.content = TAXI_CONTENT_DIR;
+        std::string error;
+        EXPECT_TRUE(ParseSimOptions(args, options, error)) << error;
+        options.input = folder_.Write("input.txt", script).string();
+        std::ostringstream out, errors;
+        EXPECT_EQ(RunSim(options, types_, out, errors), 0) << errors.str();
+        std::vector<Json> events;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);) events.push_back(Json::parse(line));
+        return events;
+    }
+    static std::vector<Json> Named(const std::vector<Json>& events, const std::string& ev) {
+        std::vector<Json> out;
+        for (const Json& e : events) {
+            if (e["ev"] == ev) out.push_back(e);
+        }
+        return out;
+    }
+    static std::vector<std::string> PrefKeys(const std::vector<Json>& events) {
+        std::vector<std::string> out;
+        for (const Json& e : Named(events, "pref")) out.push_back(e["key"]);
+        return out;
+    }
+    static bool Shown(const std::vector<Json>& events, const std::string& object) {
+        bool shown = false;
+        for (const Json& e : Named(events, "active")) {
+            if (e["object"] == object) shown = e["value"];
+        }
+        return shown;
+    }
+
+    TypeRegistry types_;
+    testing::ScratchFolder folder_;
+};
+
+TEST_F(RemoteSimTest, FirstRunStoresTheListAndShowsThePopupWhoseRateControlPaysNextRun) {
+    // First launch: the fifteen entries arrive while the splash shows, so the game scene
+    // that follows already finds the switch.
+    const auto first = Run("");
+    const auto keys = PrefKeys(first);
+    std::vector<std::string> settings;
+    for (const std::string& k : keys) {
+        if (k != "CanRate") settings.push_back(k);
+    }
+    ASSERT_EQ(settings.size(), 15u);
+    EXPECT_EQ(settings.front(), "CanshowCustomPopup");
+    EXPECT_EQ(settings.back(), "Image7Url");
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "CanRate"), keys.end());
+    const auto settingsEnd = std::find(keys.begin(), keys.end(), "Image7Url") - keys.begin();
+    const auto scene = Named(first, "scene");
+    ASSERT_EQ(scene.size(), 2u);
+    EXPECT_LT(Named(first, "pref")[static_cast<size_t>(settingsEnd)]["f"], scene[1]["f"]);
+    EXPECT_TRUE(Shown(first, "Canvas/MainMenu/RatePopup"));
+    const auto fetched = Named(first, "fetched");
+    ASSERT_EQ(fetched.size(), 2u);
+    for (const Json& e : fetched) EXPECT_TRUE(e.contains("bytes")) << e.dump();
+
+    // Second launch on the same store: the popup shows again; its rate control opens the
+    // product page and pays the coins, not the money.
+    const auto second =
+        Run("0 pref TotalScore int 70\n"
+            "3 click Canvas/MainMenu/RatePopup/Panel/RateButton\n");
+    bool yes = false;
+    for (const Json& e : Named(second, "log")) yes = yes || e["text"] == "Value : YES";
+    EXPECT_TRUE(yes);
+    const auto opened = Named(second, "open");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]["url"].get<std::string>().rfind("https://", 0), 0u);
+    EXPECT_FALSE(Shown(second, "Canvas/MainMenu/RatePopup"));
+
+    auto store = Prefs::Open(folder_ / "prefs.db");
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("AlreadyRated"), 1);
+    EXPECT_EQ(store->GetInt("coincollected"), 1000);
+    EXPECT_EQ(store->GetInt("TotalScore"), 70);
+    EXPECT_EQ(store->GetString("CanshowCustomPopup"), "YES");
+    // The escaped ampersand of the bundled list is kept as written.
+    EXPECT_NE(store->GetString("Game6Url").find("&amp;"), std::string::npos);
+}
+
+// Started at the game scene, the splash's identifiers never hand over the list's address.
+TEST_F(RemoteSimTest, WithoutASettingsAddressThereIsNoPopup) {
+    GetSplashLink::mainServerUrl.clear();
+    const auto events = Run("", {"--scene", "1"});
+    bool logged = false;
+    for (const Json& e : Named(events, "log")) logged = logged || e["text"] == "Value : ";
+    EXPECT_TRUE(logged);
+    EXPECT_FALSE(Shown(events, "Canvas/MainMenu/RatePopup"));
+    // The rating switch is fetched all the same.
+    EXPECT_EQ(PrefKeys(events), std::vector<std::string>{"CanRate"});
+}
+
+TEST_F(RemoteSimTest, OfflineEveryFetchFailsAndNothingIsStored) {
+    const auto events = Run("", {"--offline"});
+    const auto fetched = Named(events, "fetched");
+    ASSERT_EQ(fetched.size(), 2u);
+    for (const Json& e : fetched) {
+        ASSERT_TRUE(e.contains("error")) << e.dump();
+        EXPECT_NE(e["error"], "");
+    }
+    EXPECT_TRUE(PrefKeys(events).empty());
+}
+
+TEST_F(RemoteSimTest, StoreLinksOfTheMainMenu) {
+    const auto events =
+        Run("2.5 call GameManager GameManager.RateUs\n"
+            "3 click Canvas/MainMenu/MoreGamesButton\n");
+    const auto opened = Named(events, "open");
+    ASSERT_EQ(opened.size(), 2u);
+    // The details page with the package identifier right after its id= key.
+    EXPECT_NE(opened[0]["url"].get<std::string>().find("id=" TAXI_APP_ID), std::string::npos);
+    EXPECT_NE(opened[1]["url"], opened[0]["url"]);
+}
+
+}  // namespace
+}  // namespace taxi

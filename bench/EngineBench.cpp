@@ -22,7 +22,9 @@ public:
     float DegreesPerSecond = 90;
 
 protected:
-    void Update() override { GetObject().RotateAboutOwnAxis(kVecUp, DegreesPerSecond * DeltaTime()); }
+    void Update() override {
+        GetObject().RotateAboutOwnAxis(kVecUp, DegreesPerSecond * DeltaTime());
+    }
 };
 
 const TypeDescriptor& Spinner::Descriptor() {
@@ -52,7 +54,8 @@ private:
 };
 
 const TypeDescriptor& Ticker::Descriptor() {
-    static const TypeDescriptor d = DescriptorBuilder<Ticker>("Ticker").Op("Ping", &Ticker::Ping).Build();
+    static const TypeDescriptor d =
+        DescriptorBuilder<Ticker>("Ticker").Op("Ping", &Ticker::Ping).Build();
     return d;
 }
 
@@ -68,8 +71,9 @@ TypeRegistry& Types() {
 }
 
 void ReportAllocations(benchmark::State& state, long before) {
-    state.counters["allocs/frame"] = benchmark::Counter(
-        static_cast<double>(bench::gAllocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs/frame"] =
+        benchmark::Counter(static_cast<double>(bench::gAllocations.load() - before) /
+                           static_cast<double>(state.iterations()));
 }
 
 // One frame of a scene of 1,000 objects, each with a per-frame step, and 100 routines.
@@ -126,7 +130,8 @@ void BM_PhysicsStep50Bodies(benchmark::State& state) {
         auto* body = o->AddComponent<RigidBody>();
         body->LinearDamping = 0.1f;
         o->AddComponent<ContactBody>()->Size = {1, 1, 2};
-        body->SetVelocity({static_cast<float>((i * 7) % 5) - 2.0f, 0, static_cast<float>((i * 3) % 5) - 2.0f});
+        body->SetVelocity(
+            {static_cast<float>((i * 7) % 5) - 2.0f, 0, static_cast<float>((i * 3) % 5) - 2.0f});
     }
     PointerSample pointer;
     for (int i = 0; i < 5; ++i) world.Frame(0.02, pointer);

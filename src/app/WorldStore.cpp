@@ -6,8 +6,8 @@
 
 namespace taxi {
 
-std::unique_ptr<WorldStore> WorldStore::Open(const std::filesystem::path& path,
-                                             std::string& error, std::ostream* terminal) {
+std::unique_ptr<WorldStore> WorldStore::Open(const std::filesystem::path& path, std::string& error,
+                                             std::ostream* terminal) {
     std::unique_ptr<WorldStore> store(new WorldStore());
     WorldStore* self = store.get();
     try {
@@ -27,7 +27,9 @@ std::unique_ptr<WorldStore> WorldStore::Open(const std::filesystem::path& path,
     return store;
 }
 
-WorldStore::~WorldStore() { Detach(); }
+WorldStore::~WorldStore() {
+    Detach();
+}
 
 void WorldStore::Attach(World& world, PrefsListener* listener) {
     world_ = &world;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Json.h"
 #include <string_view>
+#include "engine/Json.h"
 
 namespace taxi {
 

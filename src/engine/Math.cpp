@@ -121,8 +121,8 @@ Quat Blend(const Quat& r, const Quat& s, float k) {
     if (t >= 1.0f) return s;
     // Take the shorter way round: q and -q are the same rotation.
     float sign = Dot(r, s) < 0.0f ? -1.0f : 1.0f;
-    Quat q{r.x + (s.x * sign - r.x) * t, r.y + (s.y * sign - r.y) * t,
-           r.z + (s.z * sign - r.z) * t, r.w + (s.w * sign - r.w) * t};
+    Quat q{r.x + (s.x * sign - r.x) * t, r.y + (s.y * sign - r.y) * t, r.z + (s.z * sign - r.z) * t,
+           r.w + (s.w * sign - r.w) * t};
     return q.Normalized();
 }
 

@@ -32,8 +32,12 @@ struct Vec2 {
     friend constexpr bool operator==(const Vec2&, const Vec2&) = default;
 };
 
-constexpr Vec2 operator*(float s, const Vec2& v) { return v * s; }
-constexpr float Dot(const Vec2& a, const Vec2& b) { return a.x * b.x + a.y * b.y; }
+constexpr Vec2 operator*(float s, const Vec2& v) {
+    return v * s;
+}
+constexpr float Dot(const Vec2& a, const Vec2& b) {
+    return a.x * b.x + a.y * b.y;
+}
 
 struct Vec3 {
     float x = 0, y = 0, z = 0;
@@ -58,12 +62,18 @@ struct Vec3 {
     friend constexpr bool operator==(const Vec3&, const Vec3&) = default;
 };
 
-constexpr Vec3 operator*(float s, const Vec3& v) { return v * s; }
-constexpr float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr Vec3 operator*(float s, const Vec3& v) {
+    return v * s;
+}
+constexpr float Dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 constexpr Vec3 Cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float Distance(const Vec3& a, const Vec3& b) { return (a - b).Magnitude(); }
+inline float Distance(const Vec3& a, const Vec3& b) {
+    return (a - b).Magnitude();
+}
 
 inline constexpr Vec3 kVecZero{0, 0, 0};
 inline constexpr Vec3 kVecUp{0, 1, 0};
@@ -78,9 +88,13 @@ inline bool PointsEqual(const Vec3& a, const Vec3& b) {
 // `target` when it lies within `maxDelta` of `current`, else `current` moved `maxDelta` toward it.
 Vec3 MoveTowards(const Vec3& current, const Vec3& target, float maxDelta);
 
-inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+inline float Clamp01(float v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 // a + (b - a) * t with t clamped to 0..1.
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 // Where v lies between a and b, clamped to 0..1; 0 when a equals b.
 inline float InverseLerp(float a, float b, float v) {
     return a != b ? Clamp01((v - a) / (b - a)) : 0.0f;

@@ -77,8 +77,7 @@ private:
         std::string text;
     };
 
-    Prefs(std::filesystem::path path, std::unique_ptr<Impl> impl, ErrorLog errorLog,
-          bool readOnly);
+    Prefs(std::filesystem::path path, std::unique_ptr<Impl> impl, ErrorLog errorLog, bool readOnly);
 
     const Waiting* FindWaiting(std::string_view key) const;
     void Wait(Waiting write);

@@ -24,7 +24,8 @@ public:
         uint32_t bound = static_cast<uint32_t>(n);
         uint32_t limit = UINT32_MAX - UINT32_MAX % bound;
         uint32_t v;
-        do v = engine_(); while (v >= limit);
+        do v = engine_();
+        while (v >= limit);
         return static_cast<int32_t>(v % bound);
     }
     // A uniform integer in [lo, hi).

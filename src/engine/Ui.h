@@ -47,7 +47,9 @@ float CanvasScale(Vec2 screenSize);
 ScreenRect ComputeScreenRect(const Object& object, Vec2 screenSize);
 
 enum class TextAlign { Left, Center, Right };
-constexpr std::array<const char*, 3> EnumNames(TextAlign) { return {"left", "center", "right"}; }
+constexpr std::array<const char*, 3> EnumNames(TextAlign) {
+    return {"left", "center", "right"};
+}
 
 class Text : public Component {
     TAXI_COMPONENT(Text)

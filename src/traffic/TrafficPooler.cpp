@@ -8,9 +8,7 @@
 
 namespace taxi {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 const TypeDescriptor& TrafficPooler::Descriptor() {
     static const TypeDescriptor d =

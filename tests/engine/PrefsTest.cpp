@@ -106,7 +106,6 @@ void MakeFilledStore(const fs::path& path) {
 
 class PrefsTest : public ::testing::Test {
 protected:
-
     std::unique_ptr<Prefs> OpenStore() { return OpenStoreAt(path_); }
 
     std::unique_ptr<Prefs> OpenStoreAt(const fs::path& path) {

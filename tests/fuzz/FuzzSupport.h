@@ -14,7 +14,8 @@ namespace taxi::fuzz {
 
 inline const std::filesystem::path& ScratchFolder() {
     static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "taxi-fuzz-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "taxi-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) abort();
         return std::filesystem::path(pattern);
     }();

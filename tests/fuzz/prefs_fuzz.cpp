@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         taxi::Prefs::Open(taxi::fuzz::ScratchFolder() / "prefs.db");
     const char* bytes = reinterpret_cast<const char*>(data);
     const void* nul = std::memchr(bytes, 0, size);
-    const size_t keyLength = nul ? static_cast<size_t>(static_cast<const char*>(nul) - bytes) : size;
+    const size_t keyLength =
+        nul ? static_cast<size_t>(static_cast<const char*>(nul) - bytes) : size;
     const std::string key(bytes, keyLength);
     const std::string value = nul ? std::string(bytes + keyLength + 1, size - keyLength - 1) : "";
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/GameScene.h"
 #include "app/Sim.h"
+#include "support/GameScene.h"
 #include "support/ScratchFolder.h"
 
 namespace taxi {

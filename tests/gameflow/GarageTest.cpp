@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "support/GameScene.h"
 #include "engine/Media.h"
 #include "gameflow/GameManager.h"
 #include "gameflow/SavedKeys.h"
+#include "support/GameScene.h"
 
 namespace taxi {
 namespace {

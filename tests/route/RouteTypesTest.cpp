@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "route/RouteTestSupport.h"
 #include "engine/SceneFile.h"
 #include "route/CarPath.h"
 #include "route/NodeScript.h"
+#include "route/RouteTestSupport.h"
 
 namespace taxi {
 namespace {

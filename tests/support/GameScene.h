@@ -1,8 +1,8 @@
 #pragma once
 
 // The test game scene (tests/gameflow/scenes/game.json, scene 1 of its list) loaded into a
-// world with a store of its own, in a scratch folder. Loading runs the loaded hooks; the start-up runs in the
-// first frame, so a test may change the store or the scene in between.
+// world with a store of its own, in a scratch folder. Loading runs the loaded hooks; the start-up
+// runs in the first frame, so a test may change the store or the scene in between.
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include "engine/Media.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
-#include "support/TestPng.h"
 #include "support/ScratchFolder.h"
+#include "support/TestPng.h"
 
 namespace taxi::sdl {
 namespace {

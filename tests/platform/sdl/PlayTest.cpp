@@ -12,8 +12,8 @@
 #include "engine/Descriptor.h"
 #include "engine/Json.h"
 #include "engine/Media.h"
-#include "support/TestPng.h"
 #include "support/ScratchFolder.h"
+#include "support/TestPng.h"
 
 namespace taxi {
 namespace {

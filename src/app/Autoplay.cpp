@@ -42,6 +42,8 @@ constexpr std::string_view kRevive = "Revive";
 constexpr std::string_view kNext = "Next";
 constexpr std::string_view kPlay = "Play";
 constexpr std::string_view kCloseMessage = "DisableGesturePanel";
+// The rate-for-coins popup over the main menu: a player who came to drive closes it.
+constexpr std::string_view kClosePopup = "Close";
 
 std::string OneDecimal(double seconds) {
     std::ostringstream out;
@@ -174,6 +176,8 @@ bool Autoplay::Screens(World& world, PointerSample& pointer) {
         screen = Screen::GameOver;
     } else if ((control = ActiveControl(kNext))) {
         screen = Screen::LevelComplete;
+    } else if ((control = ActiveControl(kClosePopup))) {
+        screen = Screen::Popup;
     } else if ((control = ActiveControl(kPlay))) {
         screen = Screen::MainMenu;
     }

@@ -128,7 +128,7 @@ private:
     bool releaseNext_ = false;  // a tap pressed in this frame lets go in the next
     long releasedAtFrame_ = -1;
     // The screen that is up, as the player sees it.
-    enum class Screen { None, MainMenu, GameOver, LevelComplete };
+    enum class Screen { None, Popup, MainMenu, GameOver, LevelComplete };
     Screen lastScreen_ = Screen::None;
     int screenFrames_ = 0;
     bool reportedScreen_ = false;

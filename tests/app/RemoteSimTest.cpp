@@ -21,10 +21,11 @@ namespace {
 
 class RemoteSimTest : public ::testing::Test {
 protected:
+    // The address of the settings list comes from the splash scene's identifiers component;
+    // none is left over from an earlier test.
     void SetUp() override {
         RegisterGameTypes(types_);
-        // What the identifiers component of the splash scene hands over: the bundled list.
-        GetSplashLink::mainServerUrl = "settings.plist";
+        GetSplashLink::mainServerUrl.clear();
     }
     void TearDown() override { GetSplashLink::mainServerUrl.clear(); }
 

@@ -53,7 +53,11 @@ def check_store(path):
         rows = db.execute("PRAGMA integrity_check").fetchall()
         if rows != [("ok",)]:
             raise AssertionError("integrity_check: %r" % rows)
-        values = {}
+        values = dict.fromkeys(KEYS, 0)
+        # A kill while the store was being made can leave it without its table yet: nothing
+        # was written, and the next game makes the table.
+        if not db.execute("SELECT name FROM sqlite_master WHERE name = 'prefs'").fetchone():
+            return values
         for key in KEYS:
             row = db.execute("SELECT value FROM prefs WHERE key = ?", (key,)).fetchone()
             values[key] = row[0] if row else 0

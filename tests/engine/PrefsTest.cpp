@@ -782,16 +782,29 @@ TEST_F(PrefsTest, WritesWaitForAHeldStoreWithoutStallingAndAreSavedOnceItIsFree)
 }
 
 // Runs `check` in a child process as an unprivileged user (when the tests run as root, for
-// whom no file is read-only) and returns whether it passed; its own lines go to stderr.
-bool PassesUnprivileged(const std::function<bool()>& check) {
+// whom no file is read-only) and says whether it passed; its own lines go to stderr.
+// The child's exit status when it could not become unprivileged, or could not reach the
+// test's folder as such (a temporary folder only its owner may enter): the test is skipped.
+constexpr int kCannotRunUnprivileged = 77;
+
+enum class Unprivileged { Passed, Failed, CannotRun };
+
+Unprivileged RunUnprivileged(const fs::path& reach, const std::function<bool()>& check) {
     const pid_t child = fork();
     if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(kCannotRunUnprivileged);
+        }
+        if (access(reach.c_str(), R_OK) != 0) _exit(kCannotRunUnprivileged);
         _exit(check() ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotRunUnprivileged) {
+        return Unprivileged::CannotRun;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Unprivileged::Passed
+                                                         : Unprivileged::Failed;
 }
 
 // A healthy store in a folder the player may not write is not damaged: it is read as it is,
@@ -804,7 +817,7 @@ TEST_F(PrefsTest, AStoreInAReadOnlyFolderIsReadAndNotSaved) {
     }
     fs::permissions(dir_, fs::perms(0555));
     fs::permissions(path_, fs::perms(0444));
-    const bool passed = PassesUnprivileged([this] {
+    const Unprivileged result = RunUnprivileged(path_, [this] {
         std::vector<std::string> lines;
         auto prefs = Prefs::Open(path_, [&](const std::string& line) { lines.push_back(line); });
         RecordingListener listener;
@@ -826,7 +839,10 @@ TEST_F(PrefsTest, AStoreInAReadOnlyFolderIsReadAndNotSaved) {
         return ok;
     });
     fs::permissions(dir_, fs::perms(0755));
-    EXPECT_TRUE(passed);
+    if (result == Unprivileged::CannotRun) {
+        GTEST_SKIP() << "cannot run as an unprivileged user here";
+    }
+    EXPECT_EQ(result, Unprivileged::Passed);
     EXPECT_TRUE(SetAsideNames(dir_).empty());
     EXPECT_EQ(RawQuery(path_, "SELECT value FROM prefs WHERE key = 'LevelNumber'"),
               std::vector<std::string>{"4"});

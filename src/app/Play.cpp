@@ -20,10 +20,6 @@
 #include "platform/sdl/SdlBackend.h"
 #include "platform/store/SdlStoreOpener.h"
 
-#ifndef TAXI_CONTENT_DIR
-#define TAXI_CONTENT_DIR "content"
-#endif
-
 namespace taxi {
 
 const char* const kPlayUsage =
@@ -108,29 +104,6 @@ bool ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& o, std:
         }
     }
     return true;
-}
-
-std::filesystem::path BundledContentDir() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const auto installed = self.parent_path().parent_path() / "share" / "taxi-town" / "content";
-        if (std::filesystem::is_regular_file(installed / "scenes.json", ec)) return installed;
-    }
-    return TAXI_CONTENT_DIR;
-}
-
-std::filesystem::path DefaultPrefsPath() {
-    std::filesystem::path base;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = std::filesystem::path(home) / ".local" / "share";
-    } else {
-        base = ".";
-    }
-    return base / "taxi-town" / "prefs.db";
 }
 
 int RunPlay(const std::vector<std::string>& args, const TypeRegistry& types, std::ostream& errors) {

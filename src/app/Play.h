@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Paths.h"
+
 namespace taxi {
 
 class TypeRegistry;
@@ -29,14 +31,6 @@ struct PlayOptions {
 // Parses `taxi play` arguments; returns false with `error` set on a bad one.
 bool ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& options,
                       std::string& error);
-
-// The bundled content: beside an installed command (../share/taxi-town/content), else the
-// source tree's content/ that the build names.
-std::filesystem::path BundledContentDir();
-
-// Where the player's store lives: $XDG_DATA_HOME/taxi-town/prefs.db, else
-// ~/.local/share/taxi-town/prefs.db (a relative XDG_DATA_HOME does not count).
-std::filesystem::path DefaultPrefsPath();
 
 // Plays the game in a window. Returns the process exit status: 0 when the game ended (the
 // window was closed or the frames ran out), 2 for bad options, bad scene files or no

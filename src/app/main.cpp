@@ -1,4 +1,5 @@
-// The `taxi` command.
+// The window program, `taxi-window`: `taxi` hands it every command but `sim` and `bake`
+// (which it also runs, for the same arguments).
 //   taxi [play]            play the bundled game
 //   taxi sim [options]     run the scenes headless and print a trace (see README.md)
 //   taxi bake SCENE...     derive the stored route points of scene files and save them

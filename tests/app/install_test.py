@@ -51,6 +51,7 @@ def main():
         share = os.path.join(prefix, "share")
         expected = [
             os.path.join(prefix, "bin", "taxi"),
+            os.path.join(prefix, "bin", "taxi-window"),
             os.path.join(share, "taxi-town", "content", "scenes.json"),
             os.path.join(share, "taxi-town", "content", "settings.plist"),
             os.path.join(share, "taxi-town", "content", "rating.plist"),
@@ -95,6 +96,11 @@ def main():
                              text=True, timeout=60)
         if sim.returncode != 0 or '"fetched"' not in sim.stdout:
             fail("the installed taxi sim did not run the installed content:\n" + sim.stderr)
+        # What opens a window goes to the installed window program beside the command.
+        usage = subprocess.run([expected[0], "--help"], capture_output=True, text=True,
+                               timeout=60)
+        if usage.returncode != 0 or "--renderer" not in usage.stdout:
+            fail("the installed taxi --help did not reach taxi-window:\n" + usage.stderr)
     return 0
 
 

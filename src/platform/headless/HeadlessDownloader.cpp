@@ -1,5 +1,6 @@
 #include "platform/headless/HeadlessDownloader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -45,10 +46,15 @@ bool ReadFileAddress(const std::string& url, const FetchLimits& limits, std::str
         error = "cannot read " + path->string();
         return false;
     }
-    // Read one byte past the cap, so that a longer file is told from one of exactly the cap.
-    body.assign(limits.maxBytes + 1, '\0');
-    in.read(body.data(), static_cast<std::streamsize>(body.size()));
-    body.resize(static_cast<size_t>(in.gcount()));
+    // In pieces, up to one byte past the cap (so that a longer file is told from one of
+    // exactly the cap), rather than a buffer of the cap's size for a file of a few bytes.
+    body.clear();
+    char piece[16384];
+    while (in && body.size() <= limits.maxBytes) {
+        const size_t want = std::min(sizeof piece, limits.maxBytes + 1 - body.size());
+        in.read(piece, static_cast<std::streamsize>(want));
+        body.append(piece, static_cast<size_t>(in.gcount()));
+    }
     if (in.bad()) {
         error = "cannot read " + path->string();
         body.clear();

@@ -1,12 +1,14 @@
 #include "platform/http/CurlDownloader.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace taxi::http {
@@ -46,12 +48,59 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
+// libcurl's functions, from the library opened at the first downloader: a run that fetches
+// nothing never loads it, nor the thirty-odd libraries it brings (TLS, Kerberos, LDAP, ...).
+struct CurlFunctions {
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_multi_add_handle) multi_add_handle;
+    decltype(&curl_multi_cleanup) multi_cleanup;
+    decltype(&curl_multi_info_read) multi_info_read;
+    decltype(&curl_multi_init) multi_init;
+    decltype(&curl_multi_perform) multi_perform;
+    decltype(&curl_multi_poll) multi_poll;
+    decltype(&curl_multi_remove_handle) multi_remove_handle;
+    decltype(&curl_multi_wakeup) multi_wakeup;
+};
+const CurlFunctions* curl = nullptr;
+
+template <typename Function>
+void Load(void* handle, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(handle, name));
+    if (!function) throw std::runtime_error(std::string("libcurl has no ") + name);
+}
+
 void InitialiseLibrary() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        void* handle = nullptr;
+        for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"}) {
+            if ((handle = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
+        }
+        if (!handle) throw std::runtime_error("libcurl cannot be loaded (libcurl.so.4)");
+        static CurlFunctions loaded;
+        Load(handle, "curl_easy_cleanup", loaded.easy_cleanup);
+        Load(handle, "curl_easy_getinfo", loaded.easy_getinfo);
+        Load(handle, "curl_easy_init", loaded.easy_init);
+        Load(handle, "curl_easy_setopt", loaded.easy_setopt);
+        Load(handle, "curl_easy_strerror", loaded.easy_strerror);
+        Load(handle, "curl_global_init", loaded.global_init);
+        Load(handle, "curl_multi_add_handle", loaded.multi_add_handle);
+        Load(handle, "curl_multi_cleanup", loaded.multi_cleanup);
+        Load(handle, "curl_multi_info_read", loaded.multi_info_read);
+        Load(handle, "curl_multi_init", loaded.multi_init);
+        Load(handle, "curl_multi_perform", loaded.multi_perform);
+        Load(handle, "curl_multi_poll", loaded.multi_poll);
+        Load(handle, "curl_multi_remove_handle", loaded.multi_remove_handle);
+        Load(handle, "curl_multi_wakeup", loaded.multi_wakeup);
+        if (loaded.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
             throw std::runtime_error("libcurl cannot be initialised");
         }
+        curl = &loaded;
     });
 }
 
@@ -63,11 +112,11 @@ struct CurlDownloader::Core {
     bool stop = false;
     CURLM* multi = nullptr;
 
-    Core() : multi(curl_multi_init()) {
+    Core() : multi(curl->multi_init()) {
         if (!multi) throw std::runtime_error("libcurl gives no transfer handle");
     }
-    ~Core() { curl_multi_cleanup(multi); }
-    void Wake() { curl_multi_wakeup(multi); }
+    ~Core() { curl->multi_cleanup(multi); }
+    void Wake() { curl->multi_wakeup(multi); }
 };
 
 namespace {
@@ -92,30 +141,30 @@ private:
 };
 
 bool Configure(Job& job) {
-    CURL* e = curl_easy_init();
+    CURL* e = curl->easy_init();
     if (!e) return false;
     job.easy = e;
     const FetchLimits& l = job.limits;
-    curl_easy_setopt(e, CURLOPT_URL, job.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, &job);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job.errorBuffer);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, l.maxRedirects);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(l.connectSeconds));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, Milliseconds(l.totalSeconds));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, l.lowSpeedBytes);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
-                     std::max(1L, static_cast<long>(std::lround(l.lowSpeedSeconds))));
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(l.maxBytes));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "taxi-town");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &job);
+    curl->easy_setopt(e, CURLOPT_URL, job.url.c_str());
+    curl->easy_setopt(e, CURLOPT_PRIVATE, &job);
+    curl->easy_setopt(e, CURLOPT_ERRORBUFFER, job.errorBuffer);
+    curl->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easy_setopt(e, CURLOPT_MAXREDIRS, l.maxRedirects);
+    curl->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(l.connectSeconds));
+    curl->easy_setopt(e, CURLOPT_TIMEOUT_MS, Milliseconds(l.totalSeconds));
+    curl->easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, l.lowSpeedBytes);
+    curl->easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                      std::max(1L, static_cast<long>(std::lround(l.lowSpeedSeconds))));
+    curl->easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(l.maxBytes));
+    curl->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->easy_setopt(e, CURLOPT_FAILONERROR, 1L);
+    curl->easy_setopt(e, CURLOPT_USERAGENT, "taxi-town");
+    curl->easy_setopt(e, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl->easy_setopt(e, CURLOPT_WRITEDATA, &job);
     return true;
 }
 
@@ -123,7 +172,7 @@ void Finish(Job& job, CURLcode result) {
     if (job.tooLarge) {
         job.error = "the body is larger than " + std::to_string(job.limits.maxBytes) + " bytes";
     } else if (result != CURLE_OK) {
-        job.error = job.errorBuffer[0] ? job.errorBuffer : curl_easy_strerror(result);
+        job.error = job.errorBuffer[0] ? job.errorBuffer : curl->easy_strerror(result);
         if (job.error.empty()) job.error = "the fetch failed";
     }
     if (!job.error.empty()) job.body.clear();
@@ -132,8 +181,8 @@ void Finish(Job& job, CURLcode result) {
 
 void Release(CURLM* multi, Job& job) {
     if (!job.easy) return;
-    curl_multi_remove_handle(multi, job.easy);
-    curl_easy_cleanup(job.easy);
+    curl->multi_remove_handle(multi, job.easy);
+    curl->easy_cleanup(job.easy);
     job.easy = nullptr;
 }
 
@@ -148,7 +197,7 @@ void RunWorker(const std::shared_ptr<CurlDownloader::Core>& core) {
         }
         for (auto& job : fresh) {
             if (job->cancelled) continue;
-            if (!Configure(*job) || curl_multi_add_handle(core->multi, job->easy) != CURLM_OK) {
+            if (!Configure(*job) || curl->multi_add_handle(core->multi, job->easy) != CURLM_OK) {
                 Release(core->multi, *job);
                 job->error = "libcurl cannot begin the transfer";
                 job->done.store(true, std::memory_order_release);
@@ -163,12 +212,12 @@ void RunWorker(const std::shared_ptr<CurlDownloader::Core>& core) {
         });
 
         int running = 0;
-        curl_multi_perform(core->multi, &running);
+        curl->multi_perform(core->multi, &running);
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(core->multi, &queued)) {
+        while (CURLMsg* message = curl->multi_info_read(core->multi, &queued)) {
             if (message->msg != CURLMSG_DONE) continue;
             Job* job = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &job);
+            curl->easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &job);
             const CURLcode result = message->data.result;
             auto it = std::find_if(active.begin(), active.end(),
                                    [&](const auto& j) { return j.get() == job; });
@@ -178,7 +227,7 @@ void RunWorker(const std::shared_ptr<CurlDownloader::Core>& core) {
             Release(core->multi, *finished);
             Finish(*finished, result);
         }
-        curl_multi_poll(core->multi, nullptr, 0, 250, nullptr);
+        curl->multi_poll(core->multi, nullptr, 0, 250, nullptr);
     }
     for (auto& job : active) Release(core->multi, *job);
 }

@@ -19,7 +19,7 @@ struct FileCase {
     const char* name;
     std::string file;  // in the scratch folder
     size_t maxBytes;
-    bool succeeds;
+    size_t size;  // of the body read, 0 on failure
 };
 
 class HeadlessDownloaderTest : public ::testing::TestWithParam<FileCase> {};
@@ -28,6 +28,8 @@ TEST_P(HeadlessDownloaderTest, ReadsRegularFilesWithinTheCapAtOnce) {
     const FileCase& c = GetParam();
     testing::ScratchFolder folder;
     folder.Write("list.plist", std::string(100, 'x'));
+    // Longer than the pieces a file is read in.
+    folder.Write("long.plist", std::string(40000, 'y'));
     folder.Write("folder/inner.plist", "x");
     ::mkfifo((folder / "pipe").c_str(), 0600);
     HeadlessDownloader downloader;
@@ -36,17 +38,20 @@ TEST_P(HeadlessDownloaderTest, ReadsRegularFilesWithinTheCapAtOnce) {
     auto download = downloader.Begin(FileAddress(folder / c.file), limits);
     // Known at once: the runner's fetch of a file is the same every run.
     ASSERT_TRUE(download->Poll());
-    EXPECT_EQ(download->Error().empty(), c.succeeds) << download->Error();
-    EXPECT_EQ(download->Body().size(), c.succeeds ? 100u : 0u);
+    EXPECT_EQ(download->Error().empty(), c.size > 0) << download->Error();
+    EXPECT_EQ(download->Body().size(), c.size);
 }
 
 INSTANTIATE_TEST_SUITE_P(Headless, HeadlessDownloaderTest,
-                         ::testing::Values(FileCase{"File", "list.plist", 1 << 20, true},
-                                           FileCase{"ExactlyTheCap", "list.plist", 100, true},
-                                           FileCase{"OneByteOverTheCap", "list.plist", 99, false},
-                                           FileCase{"Missing", "absent.plist", 1 << 20, false},
-                                           FileCase{"Folder", "folder", 1 << 20, false},
-                                           FileCase{"Pipe", "pipe", 1 << 20, false}),
+                         ::testing::Values(FileCase{"File", "list.plist", 1 << 20, 100},
+                                           FileCase{"ExactlyTheCap", "list.plist", 100, 100},
+                                           FileCase{"OneByteOverTheCap", "list.plist", 99, 0},
+                                           FileCase{"LongFile", "long.plist", 1 << 20, 40000},
+                                           FileCase{"LongFileAtTheCap", "long.plist", 40000, 40000},
+                                           FileCase{"LongFileOverTheCap", "long.plist", 39999, 0},
+                                           FileCase{"Missing", "absent.plist", 1 << 20, 0},
+                                           FileCase{"Folder", "folder", 1 << 20, 0},
+                                           FileCase{"Pipe", "pipe", 1 << 20, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeadlessDownloaderNetworkTest, OtherAddressesFailWithoutANetwork) {

@@ -16,6 +16,7 @@
 #include "engine/World.h"
 #include "platform/adnet/HouseAds.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessDownloader.h"
 #include "platform/http/CurlDownloader.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/store/SdlStoreOpener.h"
@@ -164,7 +165,9 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
     std::string adsError;
     const AdConfig adConfig = LoadAdConfig(options.content / "ads.json", adsError);
     HouseAds ads(adConfig, adsError);
-    http::CurlDownloader downloader;
+    // File addresses (the bundled lists) are read at once; libcurl is loaded only for the
+    // first network address.
+    HeadlessDownloader downloader(http::MakeCurlDownloader);
     store::SdlStoreOpener storeOpener;
 
     GameRun run;

@@ -227,7 +227,7 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
     HouseAds ads(adConfig, adsError);
     backend.SetAds(&ads);
     // Files are read at once; other addresses really go over the network.
-    HeadlessDownloader downloader([] { return std::make_unique<http::CurlDownloader>(); });
+    HeadlessDownloader downloader(http::MakeCurlDownloader);
     HeadlessStoreOpener storeOpener;
 
     GameRun run;

@@ -51,13 +51,13 @@ def main():
         share = os.path.join(prefix, "share")
         expected = [
             os.path.join(prefix, "bin", "taxi"),
-            os.path.join(prefix, "bin", "taxi-window"),
             os.path.join(share, "taxi-town", "content", "scenes.json"),
             os.path.join(share, "taxi-town", "content", "settings.plist"),
             os.path.join(share, "taxi-town", "content", "rating.plist"),
             os.path.join(share, "applications", app_id + ".desktop"),
             os.path.join(share, "metainfo", app_id + ".metainfo.xml"),
             os.path.join(share, "icons", "hicolor", "256x256", "apps", app_id + ".png"),
+            os.path.join(prefix, "bin", "taxi-window"),
         ]
         for path in expected:
             if not os.path.isfile(path):

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iostream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -259,6 +260,15 @@ std::unique_ptr<Download> CurlDownloader::Begin(const std::string& url, const Fe
     }
     core_->Wake();
     return std::make_unique<CurlDownload>(std::move(job), core_);
+}
+
+std::unique_ptr<Downloader> MakeCurlDownloader() {
+    try {
+        return std::make_unique<CurlDownloader>();
+    } catch (const std::exception& e) {
+        std::cerr << "no network downloads: " << e.what() << "\n";
+        return nullptr;
+    }
 }
 
 }  // namespace taxi::http

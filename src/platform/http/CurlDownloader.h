@@ -33,4 +33,8 @@ private:
     std::thread worker_;
 };
 
+// A CurlDownloader, or null (with the reason on standard error) when libcurl cannot be
+// loaded: then network addresses fail like any unreachable one.
+std::unique_ptr<Downloader> MakeCurlDownloader();
+
 }  // namespace taxi::http

@@ -9,6 +9,8 @@ namespace {
 
 // Pixels between exactly worked out points of a row when the camera rolls.
 constexpr int kRollSpan = 32;
+// Rows a band of the layer, whose pictures are listed together.
+constexpr int kBandRows = 16;
 constexpr double kFixed = 65536.0;
 
 int PowerOfTwoAtOrBelow(int n) {
@@ -413,6 +415,27 @@ void FlatLayer::Prepare(const CameraView& view, const std::vector<FlatPicture>& 
         Prepared pr{};
         if (PreparePicture(view, p, height, pr)) prepared_.push_back(pr);
     }
+
+    // Each picture into the bands its rows cross, counted first so that the lists share one
+    // array and keep the painting order.
+    const int bands = height > 0 ? (height + kBandRows - 1) / kBandRows : 0;
+    bandStart_.assign(static_cast<size_t>(bands) + 1, 0);
+    for (const Prepared& pr : prepared_) {
+        for (int b = pr.rowMin / kBandRows; b <= pr.rowMax / kBandRows; ++b) {
+            ++bandStart_[static_cast<size_t>(b) + 1];
+        }
+    }
+    for (size_t b = 1; b < bandStart_.size(); ++b) bandStart_[b] += bandStart_[b - 1];
+    bandPictures_.resize(bandStart_.back());
+    // bandStart_[b] walks up to band b + 1's start while band b is filled, then is put back.
+    for (uint32_t i = 0; i < prepared_.size(); ++i) {
+        const Prepared& pr = prepared_[i];
+        for (int b = pr.rowMin / kBandRows; b <= pr.rowMax / kBandRows; ++b) {
+            bandPictures_[bandStart_[static_cast<size_t>(b)]++] = i;
+        }
+    }
+    for (size_t b = bandStart_.size() - 1; b > 0; --b) bandStart_[b] = bandStart_[b - 1];
+    bandStart_[0] = 0;
 }
 
 void FlatLayer::DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd) const {
@@ -434,7 +457,9 @@ void FlatLayer::DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd) con
             // At or above the horizon nothing on the ground shows.
             if (rayA.y > -1e-6f || rayB.y > -1e-6f) continue;
             const float lengthA = rayA.Magnitude(), lengthB = rayB.Magnitude();
-            for (const Prepared& pr : prepared_) {
+            const size_t band = static_cast<size_t>(row / kBandRows);
+            for (uint32_t k = bandStart_[band]; k < bandStart_[band + 1]; ++k) {
+                const Prepared& pr = prepared_[bandPictures_[k]];
                 if (row < pr.rowMin || row > pr.rowMax) continue;
                 const FlatPicture& p = *pr.p;
                 double tA = (p.center.y - view.position.y) / rayA.y;

@@ -81,6 +81,11 @@ private:
     CameraView view_;
     int width_ = 0, height_ = 0;
     std::vector<detail::PreparedPicture> prepared_;
+    // The pictures each band of kBandRows rows may touch, in painting order: band b's are
+    // bandPictures_[bandStart_[b] .. bandStart_[b + 1]), indices into prepared_. A row visits
+    // only its band's pictures, not every picture of the frame. Kept from frame to frame.
+    std::vector<uint32_t> bandStart_;
+    std::vector<uint32_t> bandPictures_;
 };
 
 // Prepares and paints the whole layer at once.

@@ -259,5 +259,54 @@ TEST(FlatLayerTest, RowsPaintedInPartsMatchOnePass) {
     EXPECT_EQ(whole.pixels, parts.pixels);
 }
 
+// Pictures scattered over many rows, overlapping: each row of the layer shows what a layer of
+// that one row alone shows, so that no picture is lost from a row it reaches and none is
+// painted out of order, whichever rows the layer lists it under. The same layer is prepared
+// again with fewer pictures, as frames follow one another.
+TEST(FlatLayerTest, EveryRowPaintsAsALayerOfThatRowAlone) {
+    Texels checker = Checker();
+    std::vector<FlatPicture> pictures = {Ground(&checker, {60, 60}, {9, 9})};
+    for (int i = 0; i < 40; ++i) {
+        FlatPicture p;
+        p.center = {static_cast<float>((i * 7) % 17) - 8, 0, static_cast<float>((i * 5) % 23) - 11};
+        p.size = {0.5f + static_cast<float>(i % 4), 0.4f + static_cast<float>(i % 3)};
+        p.axisX = Vec3{1, 0, 0.3f * static_cast<float>(i % 2)}.Normalized();
+        p.axisZ = Vec3{-p.axisX.z, 0, p.axisX.x};
+        if (i % 3 == 0) {
+            p.kind = FlatPicture::Kind::Shadow;
+            p.colour = 0x80000000;
+            p.radius = 0.2f;
+        } else if (i % 3 == 1) {
+            p.kind = FlatPicture::Kind::Polygon;
+            p.colour = (i % 2 ? 0xff000000u : 0x90000000u) | (0x10203u * static_cast<uint32_t>(i));
+            p.corners = {Vec2{-1, -1}, Vec2{1, -0.5f}, Vec2{0.5f, 1}};
+            p.cornerCount = 3;
+        } else {
+            p.kind = FlatPicture::Kind::Road;
+            p.size.y += 4;
+        }
+        pictures.push_back(p);
+    }
+    CameraView view =
+        MakeCameraView({1, 12, -14}, Quat::Euler(50, 8, 0), 60, 0.3f, 500, {0, 0}, {kSize, kSize});
+    FlatLayer layer;
+    for (size_t count : {pictures.size(), pictures.size() / 2}) {
+        const std::vector<FlatPicture> some(pictures.begin(),
+                                            pictures.begin() + static_cast<long>(count));
+        Layer together;
+        layer.Prepare(view, some, kSize, kSize);
+        layer.DrawRows(together.pixels.data(), kSize, 0, kSize);
+        Layer alone;
+        for (int row = 0; row < kSize; ++row) {
+            CameraView rowView = view;
+            rowView.origin.y += static_cast<float>(row);
+            rowView.size.y = 1;
+            DrawFlatLayer(rowView, some, alone.pixels.data() + static_cast<size_t>(row) * kSize,
+                          kSize, kSize, 1);
+        }
+        EXPECT_EQ(together.pixels, alone.pixels) << count << " pictures";
+    }
+}
+
 }  // namespace
 }  // namespace taxi::render

@@ -7,9 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 
+#include "app/Autoplay.h"
 #include "app/GameRun.h"
+#include "app/Sim.h"
 #include "app/WorldStore.h"
 #include "engine/ParseNumber.h"
 #include "engine/SceneFile.h"
@@ -23,10 +26,35 @@
 
 namespace taxi {
 
+namespace {
+
+// The window's frames, clock and drawing, with the autoplayer's pointer instead of the
+// player's (which it keeps from frame to frame, as it does headless).
+class AutoplayedWindow : public Backend {
+public:
+    AutoplayedWindow(Backend& window, Autoplay& player) : window_(window), player_(player) {}
+    bool NextFrame(World& world, double& realDeltaTime, PointerSample& pointer) override {
+        if (!window_.NextFrame(world, realDeltaTime, pointer)) return false;
+        player_.Drive(world, pointer_);
+        pointer = pointer_;
+        return true;
+    }
+    void Present(World& world) override { window_.Present(world); }
+    long FramesRun(const World& world) const override { return window_.FramesRun(world); }
+
+private:
+    Backend& window_;
+    Autoplay& player_;
+    PointerSample pointer_;
+};
+
+}  // namespace
+
 const char* const kPlayUsage =
     "usage: taxi [play] [--window WxH] [--prefs FILE] [--trace FILE]\n"
     "            [--screenshot FILE] [--frames N] [--content DIR] [--scene N] [--seed N]\n"
-    "            [--renderer auto|software|opengl] [--no-vsync] [--frame-times] [--dump PATH]\n";
+    "            [--renderer auto|software|opengl] [--no-vsync] [--frame-times] [--dump PATH]\n"
+    "            [--autoplay]\n";
 
 bool ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& o, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -99,6 +127,8 @@ bool ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& o, std:
             o.vsync = false;
         } else if (a == "--frame-times") {
             o.frameTimes = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
         } else {
             error = "unknown option " + a;
             return false;
@@ -195,7 +225,20 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
         if (options.trace) traceFile.flush();
         return true;
     };
-    int result = RunGame(run, *backend, *store, errors);
+    std::optional<Autoplay> autoplay;
+    std::optional<AutoplayedWindow> autoplayed;
+    if (options.autoplay) {
+        autoplay.emplace(AutoplayStyle::Careful, errors, kLastOrderedLevel);
+        autoplayed.emplace(*backend, *autoplay);
+        // Without a number of frames, the game ends once the levels are played.
+        if (!options.frames) {
+            run.afterFrame = [&, flushEachFrame = run.afterFrame](World& world) {
+                return flushEachFrame(world) && !autoplay->Finished();
+            };
+        }
+    }
+    int result =
+        RunGame(run, autoplayed ? static_cast<Backend&>(*autoplayed) : *backend, *store, errors);
     if (result == 0 && !backend->ScreenshotError().empty()) result = 1;
     backend.reset();
     SDL_Quit();

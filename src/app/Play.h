@@ -26,6 +26,7 @@ struct PlayOptions {
     bool vsync = true;
     bool frameTimes = false;         // a "frame" event a frame in the trace
     std::vector<std::string> dumps;  // objects dumped at the start and the end
+    bool autoplay = false;           // the careful autoplayer holds the pointer, not the player
 };
 
 // Parses `taxi play` arguments; returns false with `error` set on a bad one.

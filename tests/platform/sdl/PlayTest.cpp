@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/GameTypes.h"
 #include "engine/Descriptor.h"
 #include "engine/Json.h"
 #include "engine/Media.h"
@@ -26,7 +28,8 @@ TEST(PlayOptionsTest, ReadsEveryOption) {
                                   "--frames",   "30",       "--content",    "c",
                                   "--scene",    "1",        "--seed",       "-4",
                                   "--renderer", "software", "--no-vsync",   "--frame-times",
-                                  "--dump",     "Car",      "--dump",       "Game"},
+                                  "--dump",     "Car",      "--dump",       "Game",
+                                  "--autoplay"},
                                  o, error))
         << error;
     EXPECT_EQ(o.width, 480);
@@ -43,6 +46,7 @@ TEST(PlayOptionsTest, ReadsEveryOption) {
     EXPECT_FALSE(o.vsync);
     EXPECT_TRUE(o.frameTimes);
     EXPECT_EQ(o.dumps, (std::vector<std::string>{"Car", "Game"}));
+    EXPECT_TRUE(o.autoplay);
 
     PlayOptions defaults;
     ASSERT_TRUE(ParsePlayOptions({}, defaults, error));
@@ -51,6 +55,7 @@ TEST(PlayOptionsTest, ReadsEveryOption) {
     EXPECT_FALSE(defaults.windowChosen);
     EXPECT_FALSE(defaults.seed);
     EXPECT_TRUE(defaults.vsync);
+    EXPECT_FALSE(defaults.autoplay);
 }
 
 TEST(PlayOptionsTest, RefusesBadOnesWithAReason) {
@@ -178,6 +183,43 @@ TEST_F(PlayRunTest, RunsTheFramesAndLeavesATraceAndAScreenshot) {
     EXPECT_EQ(events.back(), "end");
     EXPECT_NE(std::find(events.begin(), events.end(), "window"), events.end());
     EXPECT_TRUE(std::filesystem::exists(folder_ / "prefs.db"));
+}
+
+// The autoplayer plays the bundled game in the window: it closes what the menu shows, taps
+// play, and drives the car off along the route.
+TEST_F(PlayRunTest, TheAutoplayerPlaysTheGameThroughThePointer) {
+    TypeRegistry gameTypes;
+    RegisterGameTypes(gameTypes);
+    auto trace = folder_ / "game.jsonl";
+    ASSERT_EQ(RunPlay({"--content",  TAXI_CONTENT_DIR,
+                       "--scene",    "1",
+                       "--prefs",    (folder_ / "game.db").string(),
+                       "--renderer", "software",
+                       "--window",   "180x320",
+                       "--no-vsync", "--frames",
+                       "300",        "--seed",
+                       "3",          "--autoplay",
+                       "--trace",    trace.string(),
+                       "--dump",     "Car"},
+                      gameTypes, errors_),
+              0)
+        << errors_.str();
+    std::ifstream in(trace);
+    std::string line;
+    bool menuHidden = false;
+    std::vector<Json> car;
+    while (std::getline(in, line)) {
+        Json j = Json::parse(line);
+        if (j["ev"] == "active" && j["object"] == "Canvas/MainMenu" && j["value"] == false) {
+            menuHidden = true;
+        }
+        if (j["ev"] == "dump") car.push_back(j["position"]);
+    }
+    EXPECT_TRUE(menuHidden) << "the play control was not tapped";
+    ASSERT_EQ(car.size(), 2u);
+    const double moved = std::hypot(car[1][0].get<double>() - car[0][0].get<double>(),
+                                    car[1][2].get<double>() - car[0][2].get<double>());
+    EXPECT_GT(moved, 2) << "the car was not driven";
 }
 
 TEST_F(PlayRunTest, BadInputStopsWithStatusTwoAndOneLine) {

@@ -22,6 +22,7 @@
 #include "platform/headless/HeadlessDownloader.h"
 #include "platform/http/CurlDownloader.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/VideoPlayer.h"
 #include "platform/store/SdlStoreOpener.h"
 
 namespace taxi {
@@ -195,6 +196,15 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
     std::string adsError;
     const AdConfig adConfig = LoadAdConfig(options.content / "ads.json", adsError);
     HouseAds ads(adConfig, adsError);
+    // The networks' videos play in the window, which says how each ended.
+    backend->Videos().OnEnded([&ads](const std::string& network, ShowResult outcome) {
+        if (network == ads.First().Name()) {
+            ads.First().EndVideo(outcome);
+        } else {
+            ads.Second().EndVideo(outcome);
+        }
+    });
+    ads.SetScreen(&backend->Videos());
     // File addresses (the bundled lists) are read at once; libcurl is loaded only for the
     // first network address.
     HeadlessDownloader downloader(http::MakeCurlDownloader);
@@ -239,6 +249,8 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
     }
     int result =
         RunGame(run, autoplayed ? static_cast<Backend&>(*autoplayed) : *backend, *store, errors);
+    ads.SetScreen(nullptr);
+    backend->Videos().OnEnded(nullptr);
     if (result == 0 && !backend->ScreenshotError().empty()) result = 1;
     backend.reset();
     SDL_Quit();

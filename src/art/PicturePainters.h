@@ -29,6 +29,7 @@ void PaintSpark(Canvas& c);
 void PaintShadow(Canvas& c);
 void PaintTreeCrown(Canvas& c);
 void PaintLampHead(Canvas& c);
+void PaintGlow(Canvas& c);
 void PaintGeneric(Canvas& c, float radius);
 
 // UiPainters.cpp: shapes and icons of the screens. Shapes take their corner radius in
@@ -47,6 +48,7 @@ void PaintArrow(Canvas& c, bool right);
 void PaintLock(Canvas& c);
 void PaintCheck(Canvas& c);
 void PaintTap(Canvas& c);
+void PaintClose(Canvas& c);
 
 // Shared between painters: a person's shape and a flag, centred at (cx, cy), `size` tall.
 void PaintPersonSymbol(Canvas& c, float cx, float cy, float size, Rgba colour);

@@ -106,6 +106,7 @@ const std::unordered_map<std::string_view, Entry>& Catalogue() {
         add("shadow", Sliced(64, 28), [](Canvas& k, int) { PaintShadow(k); });
         add("tree-crown", Plain(128, 128), [](Canvas& k, int) { PaintTreeCrown(k); });
         add("lamp", Plain(48, 48), [](Canvas& k, int) { PaintLampHead(k); });
+        add("glow", Plain(128, 128), [](Canvas& k, int) { PaintGlow(k); });
 
         shape("button", Sliced(128, 48), [](Canvas& k, float r) { PaintButton(k, r); });
         shape("panel", Sliced(128, 44), [](Canvas& k, float r) { PaintPanel(k, r); });
@@ -129,6 +130,7 @@ const std::unordered_map<std::string_view, Entry>& Catalogue() {
         add("lock", Icon(96, 96), [](Canvas& k, int) { PaintLock(k); });
         add("check", Icon(96, 96), [](Canvas& k, int) { PaintCheck(k); });
         add("tap", Icon(96, 96), [](Canvas& k, int) { PaintTap(k); });
+        add("close", Icon(96, 96), [](Canvas& k, int) { PaintClose(k); });
         return c;
     }();
     return *catalogue;

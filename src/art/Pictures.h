@@ -16,11 +16,12 @@
 //   puff note coin star spark   particles (dust, cash, hits)
 //   shadow             a soft shadow (drawn under cars and people by itself)
 //   tree-crown lamp    parts of the standing scenery
+//   glow               soft white light, added over a night scene in a tint
 //   button panel rounded   shapes for the screens, stretched without bending their corners;
 //                      white, so that Image.Tint colours them
 //   marker-blue marker-green marker-grey marker-done   phase markers
 //   title              the game's sign for the main menu
-//   sound-on sound-off play arrow-left arrow-right lock check tap   white icons
+//   sound-on sound-off play arrow-left arrow-right lock check tap close   white icons
 //
 // A name not in the list is drawn as a neat rounded tile, never an error.
 

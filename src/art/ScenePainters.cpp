@@ -236,6 +236,18 @@ void PaintLampHead(Canvas& c) {
     c.Circle(m, m, s * 0.14f, Opaque(1, 0.97f, 0.82f));
 }
 
+void PaintGlow(Canvas& c) {
+    // White, falling off smoothly to nothing at the edge: added over a night scene in a
+    // tint, it is the light of a lamp, a window or a headlight.
+    const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+    c.Each([&](float x, float y) {
+        const float dx = (x - w * 0.5f) / (w * 0.5f), dy = (y - h * 0.5f) / (h * 0.5f);
+        const float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+        const float k = (1 - d) * (1 - d);
+        return Rgba{k, k, k, k};
+    });
+}
+
 void PaintGeneric(Canvas& c, float radius) {
     const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
     c.RoundedRect(1, 1, w - 1, h - 1, radius, Opaque(0.62f, 0.64f, 0.7f));

@@ -171,6 +171,25 @@ Clip Horn(int rate) {
     return b.Finish(false, 0.4f);
 }
 
+Clip Jingle(int rate) {
+    // The promotion's tune: a bright bell melody over a soft bass, two bars at 132 beats a
+    // minute, ending on a held chord.
+    constexpr double kBeat = 60.0 / 132.0;
+    Builder b(rate, 8 * kBeat + 1.0);
+    struct Note {
+        double beat, freq, length;
+    };
+    constexpr Note kMelody[] = {{0, 659.25, 0.5},    {0.5, 783.99, 0.5}, {1, 1046.5, 1},
+                                {2, 987.77, 0.5},    {2.5, 880.0, 0.5},  {3, 783.99, 1},
+                                {4, 880.0, 0.5},     {4.5, 987.77, 0.5}, {5, 1046.5, 0.5},
+                                {5.5, 1174.66, 0.5}, {6, 1318.51, 2}};
+    for (const Note& n : kMelody) b.Bell(n.beat * kBeat, n.freq, 0.4, 0.18 + 0.22 * n.length);
+    constexpr double kBass[] = {130.81, 98.0, 110.0, 130.81};  // C3 G2 A2 C3
+    for (int i = 0; i < 4; ++i) b.Tone(2 * i * kBeat, kBass[i], 0.45, 0.5, 0.02);
+    for (double f : {523.25, 659.25, 783.99}) b.Tone(6 * kBeat, f, 0.12, 0.7, 0.03);
+    return b.Finish(false, 0.5f);
+}
+
 Clip Blip(int rate) {
     Builder b(rate, 0.15);
     b.Tone(0, 880, 0.5, 0.04);
@@ -187,7 +206,7 @@ struct Recipe {
 constexpr Recipe kRecipes[] = {
     {"engine", Engine}, {"crash", Crash},     {"pickup", Pickup},
     {"door", Door},     {"success", Success}, {"cash", [](int rate) { return Cash(rate, 0.8); }},
-    {"click", Click},   {"horn", Horn},
+    {"click", Click},   {"horn", Horn},       {"jingle", Jingle},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 //   cash     the register alone
 //   click    a soft tick for controls
 //   horn     a friendly two-tone honk
+//   jingle   the promotion video's tune, about four seconds
 // Any other name gives a short soft blip.
 
 #include <string>

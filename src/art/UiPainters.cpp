@@ -164,6 +164,12 @@ void PaintCheck(Canvas& c) {
     c.Line(s * 0.42f, s * 0.72f, s * 0.8f, s * 0.3f, s * 0.12f, kWhite);
 }
 
+void PaintClose(Canvas& c) {
+    const float s = static_cast<float>(c.Width());
+    c.Line(s * 0.3f, s * 0.3f, s * 0.7f, s * 0.7f, s * 0.11f, kWhite);
+    c.Line(s * 0.7f, s * 0.3f, s * 0.3f, s * 0.7f, s * 0.11f, kWhite);
+}
+
 void PaintTap(Canvas& c) {
     const float s = static_cast<float>(c.Width()), m = s * 0.5f;
     c.Ring(m, m, s * 0.4f, s * 0.04f, WithAlpha(kWhite, 0.45f));

@@ -64,7 +64,8 @@ void AudioDevice::Callback(void* self, uint8_t* stream, int bytes) {
         // Only if the device asks for more than it said it would.
         device->mono_.resize(static_cast<size_t>(frames));
     }
-    device->mixer_.Mix(device->mono_.data(), frames);
+    (device->videoPlaying_ ? device->videoMixer_ : device->mixer_)
+        .Mix(device->mono_.data(), frames);
     auto* out = reinterpret_cast<float*>(stream);
     for (int i = 0; i < frames; ++i) {
         float v = device->mono_[static_cast<size_t>(i)];
@@ -96,6 +97,28 @@ void AudioDevice::PlayOnce(const std::string& clip, float gain) {
     player_->GetClip(clip);
     SDL_LockAudioDevice(device_);
     player_->PlayOnce(clip, gain);
+    SDL_UnlockAudioDevice(device_);
+}
+
+void AudioDevice::BeginVideoSound(bool muted) {
+    SDL_LockAudioDevice(device_);
+    videoMixer_ = render::Mixer();
+    videoMixer_.SetMuted(muted);
+    videoPlaying_ = true;
+    SDL_UnlockAudioDevice(device_);
+}
+
+void AudioDevice::PlayVideoSound(const std::string& clip, bool loop, float gain, float rate) {
+    std::shared_ptr<const art::Clip> made = player_->GetClip(clip);
+    SDL_LockAudioDevice(device_);
+    videoMixer_.Start(nextVideoVoice_++, std::move(made), loop, gain, rate);
+    SDL_UnlockAudioDevice(device_);
+}
+
+void AudioDevice::EndVideoSound() {
+    SDL_LockAudioDevice(device_);
+    videoPlaying_ = false;
+    videoMixer_ = render::Mixer();
     SDL_UnlockAudioDevice(device_);
 }
 

@@ -30,6 +30,12 @@ public:
     void SetPaused(bool paused);
     void Sync(World& world, bool muted);
     void PlayOnce(const std::string& clip, float gain);
+
+    // A video's own sounds: while a video plays the device plays them instead of the game's,
+    // whose voices wait where they were and carry on after it.
+    void BeginVideoSound(bool muted);
+    void PlayVideoSound(const std::string& clip, bool loop, float gain, float rate);
+    void EndVideoSound();
     int SampleRate() const { return sampleRate_; }
 
 private:
@@ -40,6 +46,9 @@ private:
     int sampleRate_ = 44100;
     int channels_ = 2;
     render::Mixer mixer_;
+    render::Mixer videoMixer_;
+    bool videoPlaying_ = false;  // read by the sound thread under the device's lock
+    render::Mixer::VoiceId nextVideoVoice_ = 1;
     std::unique_ptr<render::SoundPlayer> player_;
     std::vector<float> mono_;
     // The game's clips, made on a thread of their own while the first frames are drawn.

@@ -17,6 +17,7 @@
 #include "platform/sdl/AudioDevice.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/Text.h"
+#include "platform/sdl/VideoPlayer.h"
 #include "render/Png.h"
 
 namespace taxi::sdl {
@@ -50,7 +51,8 @@ void SetIcon(SDL_Window* window) {
 
 }  // namespace
 
-SdlBackend::SdlBackend(const WindowOptions& options) : options_(options) {}
+SdlBackend::SdlBackend(const WindowOptions& options)
+    : options_(options), videos_(std::make_unique<VideoPlayer>()) {}
 
 namespace {
 
@@ -318,6 +320,8 @@ void SdlBackend::ScreenshotAtEnd(World& world) {
 
 bool SdlBackend::NextFrame(World& world, double& realDeltaTime, PointerSample& pointer) {
     if (options_.frames > 0 && framesRun_ >= options_.frames) return false;
+    // A video begun in the last frame plays now, before the game's next frame.
+    if (!quit_ && videos_->Waiting()) PlayVideo(world);
     if (!quit_) {
         Pump();
         WaitWhilePaused();

@@ -20,6 +20,7 @@ class Art;
 class AudioDevice;
 class Renderer;
 class TextCache;
+class VideoPlayer;
 
 struct WindowOptions {
     int width = 720, height = 1280;  // the view, and the window's first size
@@ -66,6 +67,8 @@ public:
     const char* RendererName() const;
     SDL_Window* Window() const { return window_; }
     bool HasSound() const { return audio_ != nullptr; }
+    // Plays the ad networks' videos over the game (VideoPlayer.h).
+    VideoPlayer& Videos() { return *videos_; }
 
 private:
     explicit SdlBackend(const WindowOptions& options);
@@ -74,6 +77,8 @@ private:
     void SetAudioPaused(bool paused);
     bool SaveScreenshot();
     void ScreenshotAtEnd(World& world);
+    // Plays the video a network began, then lets the game go on (VideoPlayer.cpp).
+    void PlayVideo(World& world);
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -83,6 +88,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioDevice> audio_;
     std::string audioError_;
+    std::unique_ptr<VideoPlayer> videos_;
     bool vsync_ = false;
 
     render::PointerTracker pointer_;

@@ -1,0 +1,198 @@
+#include "platform/sdl/VideoPlayer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/MuteToggle.h"
+#include "engine/Prefs.h"
+#include "engine/World.h"
+#include "platform/sdl/Art.h"
+#include "platform/sdl/AudioDevice.h"
+#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlConvert.h"
+#include "platform/sdl/Text.h"
+#include "render/ScreenLayout.h"
+
+namespace taxi::sdl {
+
+namespace {
+
+constexpr double kVideoFrame = 1.0 / 60.0;
+
+double Seconds(uint64_t ticks) {
+    return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void ResetMods(SDL_Texture* texture) {
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+}
+
+// A press or release of the primary pointer in window coordinates: the left mouse button,
+// or a finger (which comes in 0..1 of the window).
+struct PointerEdge {
+    bool down = false;
+    Vec2 at;
+};
+
+std::optional<PointerEdge> PointerEdgeOf(const SDL_Event& e, SDL_Window* window) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            return PointerEdge{e.type == SDL_MOUSEBUTTONDOWN,
+                               {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}};
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP: {
+            int w = 0, h = 0;
+            if (window) SDL_GetWindowSize(window, &w, &h);
+            return PointerEdge{
+                e.type == SDL_FINGERDOWN,
+                {e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)}};
+        }
+        default:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+HouseVideo VideoPlayer::Take() {
+    HouseVideo video = waiting_.value_or(HouseVideo{});
+    waiting_.reset();
+    return video;
+}
+
+void VideoPlayer::End(const HouseVideo& video, ShowResult outcome) const {
+    if (ended_) ended_(video.network, outcome);
+}
+
+void DrawPromotion(SDL_Renderer* renderer, Art& art, TextCache& text,
+                   const std::vector<render::PromoItem>& items) {
+    for (const render::PromoItem& item : items) {
+        const SDL_FRect to = ToFRect(item.box);
+        const render::Rgba8 c = item.colour;
+        switch (item.shape) {
+            case render::PromoShape::Fill:
+                SDL_SetRenderDrawBlendMode(renderer,
+                                           c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+                SDL_RenderFillRectF(renderer, &to);
+                break;
+            case render::PromoShape::Picture:
+            case render::PromoShape::Glow: {
+                SDL_Texture* texture = nullptr;
+                const int w = static_cast<int>(std::lround(item.box.w));
+                const int h = static_cast<int>(std::lround(item.box.h));
+                // Shapes with a kept border are painted at their size, so their corners stay
+                // round; the rest are scaled.
+                if (item.radius >= 0 && item.angle == 0) {
+                    if (const Art::Texture* sized = art.Sized(item.picture, 0, w, h, item.radius)) {
+                        texture = sized->texture;
+                    }
+                }
+                if (!texture) texture = art.Get(item.picture).texture;
+                if (!texture) break;
+                SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+                SDL_SetTextureAlphaMod(texture, c.a);
+                SDL_SetTextureBlendMode(texture, item.shape == render::PromoShape::Glow
+                                                     ? SDL_BLENDMODE_ADD
+                                                     : SDL_BLENDMODE_BLEND);
+                SDL_RenderCopyExF(renderer, texture, nullptr, &to, item.angle, nullptr,
+                                  SDL_FLIP_NONE);
+                ResetMods(texture);
+                break;
+            }
+            case render::PromoShape::Text: {
+                const TextCache::Laid* laid =
+                    text.Layout(item.text, item.pixelSize, item.bold, static_cast<int>(item.box.w),
+                                static_cast<int>(item.box.h), Align::Center, {c.r, c.g, c.b, 255});
+                if (!laid || !laid->texture) break;
+                const SDL_FRect at = ToFRect(
+                    render::PlaceText(item.box, TextAlign::Center, laid->width, laid->height));
+                SDL_SetTextureAlphaMod(laid->texture, c.a);
+                SDL_RenderCopyF(renderer, laid->texture, nullptr, &at);
+                SDL_SetTextureAlphaMod(laid->texture, 255);
+                break;
+            }
+        }
+    }
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+}
+
+// The video plays between two game frames, in a loop of its own much like the wait while the
+// window is away: the window's events still go through HandleEvent (so closing the window, or
+// sending it to the background, is seen), but the pointer's go to the promotion's close
+// control only, and the game's pointer is let go of, as when the window goes away.
+void SdlBackend::PlayVideo(World& world) {
+    const HouseVideo video = videos_->Take();
+    render::Promotion promotion(video.seconds);
+    const bool muted =
+        world.Services().HasStore() && world.Services().Store().GetInt(kMutedKey) != 0;
+    if (audio_) audio_->BeginVideoSound(muted);
+
+    uint64_t last = SDL_GetPerformanceCounter();
+    while (!promotion.Outcome() && !quit_) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (auto edge = PointerEdgeOf(e, window_)) {
+                const Vec2 at = render::Promotion::ToPromotion(WindowBox(), edge->at);
+                if (edge->down) {
+                    promotion.PointerDown(at);
+                } else {
+                    promotion.PointerUp(at);
+                }
+            } else if (e.type != SDL_MOUSEMOTION && e.type != SDL_FINGERMOTION) {
+                HandleEvent(e);
+            }
+        }
+        if (quit_ || promotion.Outcome()) break;
+        if (Paused()) {
+            // Away: the video waits where it was, silent.
+            SetAudioPaused(true);
+            SDL_WaitEventTimeout(nullptr, 250);
+            last = SDL_GetPerformanceCounter();
+            continue;
+        }
+        SetAudioPaused(false);
+
+        const uint64_t began = SDL_GetPerformanceCounter();
+        promotion.Advance(Seconds(began - last));
+        last = began;
+        if (audio_) {
+            for (const render::PromoSound& sound : promotion.TakeSounds()) {
+                audio_->PlayVideoSound(sound.clip, sound.loop, sound.gain, sound.rate);
+            }
+        }
+        art_->BeginFrame();
+        SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
+        SDL_RenderClear(sdlRenderer_);
+        DrawPromotion(sdlRenderer_, *art_, *text_, promotion.Lay(OutputBox()));
+        text_->EndFrame();
+        SDL_RenderPresent(sdlRenderer_);
+        if (options_.frameTimes) {
+            world.Services().Emit(
+                "frame", {{"work_ms", Seconds(SDL_GetPerformanceCounter() - began) * 1000.0},
+                          {"video", true}});
+        }
+
+        const double due = Seconds(began) + kVideoFrame - (vsync_ ? 0.002 : 0.0);
+        const double now = Seconds(SDL_GetPerformanceCounter());
+        if (due - now > 0.002) SDL_Delay(static_cast<Uint32>((due - now - 0.001) * 1000));
+    }
+
+    // A window closed during the video closes the video too, unwatched.
+    const ShowResult outcome = promotion.Outcome().value_or(ShowResult::Skipped);
+    if (audio_) audio_->EndVideoSound();
+    SetAudioPaused(false);
+    pointer_.Cancel();
+    // The game carries on with an ordinary frame, as after a time in the background.
+    resumed_ = true;
+    videos_->End(video, outcome);
+}
+
+}  // namespace taxi::sdl

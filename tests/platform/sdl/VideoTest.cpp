@@ -1,0 +1,187 @@
+// A house network's rewarded video in the window, on SDL's invisible drivers
+// (SDL_VIDEODRIVER=offscreen, SDL_AUDIODRIVER=dummy, as the tests run): the video plays
+// between two game frames, the game's clock and pointer wait for it, and its outcome reaches
+// the game at the network's next delivery point. Input is pushed from another thread while
+// the video plays, as a window system would send it.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/Descriptor.h"
+#include "engine/Media.h"
+#include "engine/World.h"
+#include "platform/adnet/HouseAds.h"
+#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/VideoPlayer.h"
+#include "render/Promotion.h"
+
+namespace taxi::sdl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class VideoTest : public ::testing::Test {
+protected:
+    VideoTest() { RegisterEngineTypes(types_); }
+
+    void SetUp() override {
+        const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+        if (!driver || std::string(driver) != "offscreen") {
+            GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
+        }
+        world_ = std::make_unique<World>(types_);
+    }
+    void TearDown() override {
+        if (pusher_.joinable()) pusher_.join();
+        if (ads_) {
+            ads_->SetScreen(nullptr);
+            ads_->Detach(*world_);
+        }
+        backend_.reset();
+        world_.reset();
+    }
+
+    // A window with the first network attached to the world, its videos `seconds` long
+    // and always ready.
+    void Open(double seconds) {
+        WindowOptions options;
+        options.width = 360;
+        options.height = 640;
+        options.sizeChosen = true;
+        options.renderer = "software";
+        std::string error;
+        int status = 0;
+        backend_ = SdlBackend::Open(options, error, status);
+        ASSERT_NE(backend_, nullptr) << error;
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+        AdConfig config = DefaultAdConfig();
+        config.first.videoSeconds = seconds;
+        ads_ = std::make_unique<HouseAds>(config);
+        ads_->Attach(*world_);
+        ads_->SetScreen(&backend_->Videos());
+        backend_->Videos().OnEnded([this](const std::string& network, ShowResult outcome) {
+            ASSERT_EQ(network, "first");
+            ads_->First().EndVideo(outcome);
+        });
+        ads_->First().Initialize("test", false);
+        ads_->First().ForceReady(true);
+    }
+
+    bool Next() {
+        bool more = backend_->NextFrame(*world_, dt_, pointer_);
+        if (more) world_->Frame(dt_, pointer_);
+        return more;
+    }
+
+    // Shows a video from inside a game frame, as the game does, and runs that frame.
+    void ShowDuringAFrame() {
+        ASSERT_TRUE(Next());
+        ShowOptions options;
+        options.resultCallback = [this](int outcome) { results_.push_back(outcome); };
+        ads_->First().Show("rewardedVideo", std::move(options));
+        ASSERT_TRUE(ads_->First().Playing());
+        ASSERT_TRUE(backend_->Videos().Waiting());
+    }
+
+    // The pointer pressed and released at a point of the promotion, in window coordinates.
+    void PushTap(Vec2 promotionPoint) {
+        const Vec2 at =
+            render::FromView(render::Promotion::Fit(backend_->WindowBox()), promotionPoint);
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = static_cast<int>(at.x);
+            e.button.y = static_cast<int>(at.y);
+            e.button.windowID = SDL_GetWindowID(backend_->Window());
+            SDL_PushEvent(&e);
+        }
+    }
+
+    TypeRegistry types_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<SdlBackend> backend_;
+    std::unique_ptr<HouseAds> ads_;
+    std::vector<int> results_;
+    std::thread pusher_;
+    double dt_ = 0;
+    PointerSample pointer_;
+};
+
+TEST_F(VideoTest, AVideoPlaysBetweenTwoFramesAndTheGameCarriesOnWithoutAJump) {
+    Open(1);
+    ShowDuringAFrame();
+    const double timeBefore = world_->Time();
+    const long framesBefore = world_->FrameCount();
+    // A press in the middle of the video is the video's, not the game's.
+    PushTap({360, 640});
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = 180;
+    down.button.y = 320;
+    SDL_PushEvent(&down);
+
+    const auto start = Clock::now();
+    ASSERT_TRUE(Next());
+    const auto played = Clock::now() - start;
+    EXPECT_GE(played, std::chrono::milliseconds(950));  // the whole second of the video
+    EXPECT_FALSE(ads_->First().Playing());
+    EXPECT_FALSE(backend_->Videos().Waiting());
+    // One game frame, of ordinary length: none of the video's second counts as game time.
+    EXPECT_EQ(world_->FrameCount(), framesBefore + 1);
+    EXPECT_NEAR(dt_, 1.0 / 60, 1e-9);
+    EXPECT_NEAR(world_->Time() - timeBefore, 1.0 / 60, 1e-6);
+    EXPECT_FALSE(pointer_.down);
+    // The outcome came at that frame's delivery point, once: finished.
+    EXPECT_EQ(results_, std::vector<int>{static_cast<int>(ShowResult::Finished)});
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(results_.size(), 1u);
+}
+
+TEST_F(VideoTest, TheCloseControlSkipsTheVideoOnceItShows) {
+    Open(8);
+    ShowDuringAFrame();
+    // A tap where the close control will be, before it shows, does nothing; one after it
+    // shows closes the video.
+    const render::PixelRect close = render::Promotion::CloseDrawn();
+    const Vec2 centre{close.x + close.w / 2, close.y + close.h / 2};
+    pusher_ = std::thread([this, centre] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        PushTap(centre);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+        PushTap(centre);
+    });
+    const auto start = Clock::now();
+    ASSERT_TRUE(Next());
+    const auto played = Clock::now() - start;
+    EXPECT_GE(played, std::chrono::milliseconds(3000));
+    EXPECT_LT(played, std::chrono::milliseconds(7500));
+    EXPECT_EQ(results_, std::vector<int>{static_cast<int>(ShowResult::Skipped)});
+    EXPECT_NEAR(dt_, 1.0 / 60, 1e-9);
+}
+
+TEST_F(VideoTest, ClosingTheWindowDuringAVideoEndsItAndTheGame) {
+    Open(8);
+    ShowDuringAFrame();
+    pusher_ = std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    const auto start = Clock::now();
+    EXPECT_FALSE(Next());
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(5000));
+    EXPECT_FALSE(ads_->First().Playing());
+    // The network has its outcome waiting; no further frame comes to deliver it.
+    EXPECT_TRUE(results_.empty());
+}
+
+}  // namespace
+}  // namespace taxi::sdl

@@ -255,7 +255,7 @@ void Promotion::LayBuildings(float scroll) {
         }
     }
     // Light from the windows falls on the sidewalk below them.
-    for (auto [x, y] : windowGlows) Glow(x, y + 6, 70, 60, C(1, 0.78f, 0.4f, 0.28f));
+    for (auto [x, y] : windowGlows) Glow(x, y + 6, 56, 48, C(1, 0.78f, 0.4f, 0.3f));
 
     // The street lamps' pools of light, staggered along both sidewalks.
     for (int side = 0; side < 2; ++side) {
@@ -263,7 +263,7 @@ void Promotion::LayBuildings(float scroll) {
         const float phase = std::fmod(scroll + offset, kLampSpacing);
         for (float y = phase - kLampSpacing; y < kViewHeight + kLampSpacing; y += kLampSpacing) {
             const float x = side == 0 ? kRoadLeft - kSidewalk / 2 : kRoadRight + kSidewalk / 2;
-            Glow(x + (side == 0 ? 50 : -50), y, 360, 300, C(1, 0.8f, 0.45f, 0.55f));
+            Glow(x + (side == 0 ? 50 : -50), y, 300, 250, C(1, 0.8f, 0.45f, 0.6f));
         }
     }
 }
@@ -324,8 +324,10 @@ void Promotion::LayOverlay(float t) {
     const float pop = 0.55f + 0.45f * EaseOutBack(t / 0.6f);
     const float signHeight = 235 * pop;
     Picture("title", kViewWidth / 2, 215, 470 * pop, signHeight, C(1, 1, 1));
+    items_.back().steady = t >= 0.6f;
+    // The name in steps of four pixels while it grows, so that it is laid out a few times only.
     Text("TAXI TOWN", kViewWidth / 2, 215 - 0.12f * signHeight, 0.85f * 470 * pop,
-         0.4f * signHeight, static_cast<int>(std::lround(0.3f * signHeight / 2)) * 2,
+         0.4f * signHeight, static_cast<int>(std::lround(0.3f * signHeight / 4)) * 4,
          C(0.12f, 0.14f, 0.2f));
     const float lineIn = std::clamp((t - 0.5f) / 0.4f, 0.0f, 1.0f);
     Text("Pick up. Drop off. Get paid!", kViewWidth / 2 + 1, 372 + 2, 660, 60, 38,
@@ -335,8 +337,8 @@ void Promotion::LayOverlay(float t) {
     // How to play, between the sign and the end card.
     if (t > 1.2f && endCard <= 0) {
         const float in = std::clamp((t - 1.2f) / 0.4f, 0.0f, 1.0f);
-        const float beat = 1 + 0.08f * std::sin(t * 2 * kPi * 1.2f);
-        Picture("tap", kViewWidth / 2, 1100, 120 * beat, 120 * beat, C(1, 1, 1, in));
+        const float beat = 0.8f + 0.2f * std::sin(t * 2 * kPi * 1.2f);
+        Picture("tap", kViewWidth / 2, 1100, 120, 120, C(1, 1, 1, in * beat));
         Text("HOLD TO DRIVE", kViewWidth / 2, 1196, 640, 64, 46, C(1, 0.84f, 0.2f, in));
     }
 

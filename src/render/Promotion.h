@@ -36,6 +36,9 @@ struct PromoItem {
     std::string_view picture;
     float angle = 0;    // degrees, clockwise
     float radius = -1;  // a shape with a kept border: its corners, in output pixels
+    // Its size holds from frame to frame, so a picture painted at that size can be kept (an
+    // item that grows or shrinks is drawn scaled instead).
+    bool steady = true;
     std::string text;
     int pixelSize = 0;
     bool bold = true;

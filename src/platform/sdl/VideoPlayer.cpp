@@ -88,9 +88,10 @@ void DrawPromotion(SDL_Renderer* renderer, Art& art, TextCache& text,
                 SDL_Texture* texture = nullptr;
                 const int w = static_cast<int>(std::lround(item.box.w));
                 const int h = static_cast<int>(std::lround(item.box.h));
-                // Shapes with a kept border are painted at their size, so their corners stay
-                // round; the rest are scaled.
-                if (item.radius >= 0 && item.angle == 0) {
+                // Pictures that keep their size are painted at it and kept (drawn without
+                // scaling, far cheaper for the software renderer; shapes with a kept border
+                // keep their corners round); the rest are scaled.
+                if (item.steady && item.angle == 0) {
                     if (const Art::Texture* sized = art.Sized(item.picture, 0, w, h, item.radius)) {
                         texture = sized->texture;
                     }
@@ -183,6 +184,8 @@ void SdlBackend::PlayVideo(World& world) {
         const double due = Seconds(began) + kVideoFrame - (vsync_ ? 0.002 : 0.0);
         const double now = Seconds(SDL_GetPerformanceCounter());
         if (due - now > 0.002) SDL_Delay(static_cast<Uint32>((due - now - 0.001) * 1000));
+        while (Seconds(SDL_GetPerformanceCounter()) < due) {
+        }
     }
 
     // A window closed during the video closes the video too, unwatched.
@@ -190,6 +193,7 @@ void SdlBackend::PlayVideo(World& world) {
     if (audio_) audio_->EndVideoSound();
     SetAudioPaused(false);
     pointer_.Cancel();
+    fingerId_ = -1;
     // The game carries on with an ordinary frame, as after a time in the background.
     resumed_ = true;
     videos_->End(video, outcome);

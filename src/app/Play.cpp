@@ -197,13 +197,8 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
     const AdConfig adConfig = LoadAdConfig(options.content / "ads.json", adsError);
     HouseAds ads(adConfig, adsError);
     // The networks' videos play in the window, which says how each ended.
-    backend->Videos().OnEnded([&ads](const std::string& network, ShowResult outcome) {
-        if (network == ads.First().Name()) {
-            ads.First().EndVideo(outcome);
-        } else {
-            ads.Second().EndVideo(outcome);
-        }
-    });
+    backend->Videos().OnEnded(
+        [&ads](const std::string& network, ShowResult outcome) { ads.EndVideo(network, outcome); });
     ads.SetScreen(&backend->Videos());
     // File addresses (the bundled lists) are read at once; libcurl is loaded only for the
     // first network address.

@@ -206,6 +206,12 @@ void HouseAds::Detach(World& world) {
     second_.Attach(nullptr);
 }
 
+bool HouseAds::EndVideo(const std::string& network, ShowResult outcome) {
+    if (network == first_.Name()) return first_.EndVideo(outcome);
+    if (network == second_.Name()) return second_.EndVideo(outcome);
+    return false;
+}
+
 void HouseAds::SetScreen(VideoScreen* screen) {
     first_.SetScreen(screen);
     second_.SetScreen(screen);

@@ -153,6 +153,9 @@ public:
     HouseFirstNetwork& First() { return first_; }
     HouseSecondNetwork& Second() { return second_; }
     void SetScreen(VideoScreen* screen);
+    // Ends the video a screen was playing for the network of that name (HouseVideo::network);
+    // false for another name or when that network shows none.
+    bool EndVideo(const std::string& network, ShowResult outcome);
 
 private:
     HouseFirstNetwork first_;

@@ -23,6 +23,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+class Sink : public EventSink {
+public:
+    void Emit(std::string_view event, Json fields) override {
+        fields["ev"] = event;
+        events.push_back(std::move(fields));
+    }
+    std::vector<Json> events;
+};
+
 class VideoTest : public ::testing::Test {
 protected:
     VideoTest() { RegisterEngineTypes(types_); }
@@ -33,6 +42,7 @@ protected:
             GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
         }
         world_ = std::make_unique<World>(types_);
+        world_->Services().trace = &sink_;
     }
     void TearDown() override {
         if (pusher_.joinable()) pusher_.join();
@@ -61,15 +71,28 @@ protected:
 
         AdConfig config = DefaultAdConfig();
         config.first.videoSeconds = seconds;
+        config.second.videoSeconds = seconds;
         ads_ = std::make_unique<HouseAds>(config);
         ads_->Attach(*world_);
         ads_->SetScreen(&backend_->Videos());
         backend_->Videos().OnEnded([this](const std::string& network, ShowResult outcome) {
-            ASSERT_EQ(network, "first");
-            ads_->First().EndVideo(outcome);
+            EXPECT_TRUE(ads_->EndVideo(network, outcome)) << network;
         });
         ads_->First().Initialize("test", false);
         ads_->First().ForceReady(true);
+        ads_->Second().SetEventReceiver("Lovin");
+        ads_->Second().ForceReady(true);
+    }
+
+    // The texts the second network handed to its receiver so far.
+    std::vector<std::string> SecondNetworkTexts() const {
+        std::vector<std::string> texts;
+        for (const Json& e : sink_.events) {
+            if (e["ev"] == "ad" && e["network"] == "second" && e["what"] == "event") {
+                texts.push_back(e["text"].get<std::string>());
+            }
+        }
+        return texts;
     }
 
     bool Next() {
@@ -104,6 +127,7 @@ protected:
     }
 
     TypeRegistry types_;
+    Sink sink_;
     std::unique_ptr<World> world_;
     std::unique_ptr<SdlBackend> backend_;
     std::unique_ptr<HouseAds> ads_;
@@ -164,6 +188,36 @@ TEST_F(VideoTest, TheCloseControlSkipsTheVideoOnceItShows) {
     EXPECT_LT(played, std::chrono::milliseconds(7500));
     EXPECT_EQ(results_, std::vector<int>{static_cast<int>(ShowResult::Skipped)});
     EXPECT_NEAR(dt_, 1.0 / 60, 1e-9);
+}
+
+TEST_F(VideoTest, TheSecondNetworksTextsFollowTheVideoInOrder) {
+    // Played to the end: the video's beginning, its reward and its close, all at the frame
+    // after it, in that order.
+    Open(1);
+    ASSERT_TRUE(Next());
+    ads_->Second().ShowRewardedVideo();
+    ASSERT_TRUE(backend_->Videos().Waiting());
+    ASSERT_TRUE(Next());
+    EXPECT_FALSE(ads_->Second().Playing());
+    EXPECT_EQ(
+        SecondNetworkTexts(),
+        (std::vector<std::string>{"VIDEOBEGAN", "REWARDAPPROVEDINFO|10|coins", "VIDEOSTOPPED"}));
+
+    // Closed with the close control: no reward.
+    sink_.events.clear();
+    backend_.reset();
+    ads_->SetScreen(nullptr);
+    ads_->Detach(*world_);
+    Open(8);
+    ASSERT_TRUE(Next());
+    ads_->Second().ShowRewardedVideo();
+    const render::PixelRect close = render::Promotion::CloseDrawn();
+    pusher_ = std::thread([this, close] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3400));
+        PushTap({close.x + close.w / 2, close.y + close.h / 2});
+    });
+    ASSERT_TRUE(Next());
+    EXPECT_EQ(SecondNetworkTexts(), (std::vector<std::string>{"VIDEOBEGAN", "VIDEOSTOPPED"}));
 }
 
 TEST_F(VideoTest, ClosingTheWindowDuringAVideoEndsItAndTheGame) {

@@ -220,6 +220,28 @@ TEST_F(VideoTest, TheSecondNetworksTextsFollowTheVideoInOrder) {
     EXPECT_EQ(SecondNetworkTexts(), (std::vector<std::string>{"VIDEOBEGAN", "VIDEOSTOPPED"}));
 }
 
+TEST_F(VideoTest, AwayFromTheWindowTheVideoWaitsWhereItWas) {
+    Open(1);
+    ShowDuringAFrame();
+    pusher_ = std::thread([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = SDL_GetWindowID(backend_->Window());
+        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        SDL_PushEvent(&e);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        SDL_PushEvent(&e);
+    });
+    const auto start = Clock::now();
+    ASSERT_TRUE(Next());
+    // The second of video and the time away, one after the other.
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(2100));
+    EXPECT_EQ(results_, std::vector<int>{static_cast<int>(ShowResult::Finished)});
+    EXPECT_NEAR(dt_, 1.0 / 60, 1e-9);
+}
+
 TEST_F(VideoTest, ClosingTheWindowDuringAVideoEndsItAndTheGame) {
     Open(8);
     ShowDuringAFrame();

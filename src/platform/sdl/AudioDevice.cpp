@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 
 #include "engine/Object.h"
 #include "engine/World.h"
@@ -20,7 +21,9 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error) {
     want.freq = 44100;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = 1024;
+    // Without a sound card nothing is heard, and closing waits out a buffer: a short one.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    want.samples = driver && std::string_view(driver) == "dummy" ? 256 : 1024;
     want.callback = &AudioDevice::Callback;
     want.userdata = device.get();
     SDL_AudioSpec have{};
@@ -38,9 +41,10 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error) {
     // The clips a frame is most likely to want first are made now, the others aside.
     for (const char* name : {"engine", "click"}) device->player_->GetClip(name);
     const int rate = have.freq;
-    device->made_ = std::async(std::launch::async, [rate] {
+    device->made_ = std::async(std::launch::async, [rate, stop = &device->stopMaking_] {
         Clips clips;
         for (const std::string& name : art::ClipNames()) {
+            if (stop->load(std::memory_order_relaxed)) break;
             clips.emplace_back(name,
                                std::make_shared<const art::Clip>(art::SynthesiseClip(name, rate)));
         }
@@ -51,6 +55,7 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error) {
 }
 
 AudioDevice::~AudioDevice() {
+    stopMaking_ = true;
     if (made_.valid()) made_.wait();
     if (device_) SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

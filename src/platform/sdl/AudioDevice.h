@@ -2,6 +2,7 @@
 
 // The window's sound: the SDL audio device, which plays what render/'s Mixer mixes.
 
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -54,6 +55,8 @@ private:
     // The game's clips, made on a thread of their own while the first frames are drawn.
     using Clips = std::vector<std::pair<std::string, std::shared_ptr<const art::Clip>>>;
     std::future<Clips> made_;
+    // Set when the device goes: the clips not made yet are not wanted.
+    std::atomic<bool> stopMaking_{false};
 };
 
 }  // namespace taxi::sdl

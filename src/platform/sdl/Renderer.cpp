@@ -169,25 +169,27 @@ void Renderer::Line(const Vec3& a, const Vec3& b, float width, render::Rgba8 col
 
 void Renderer::Billboard(std::string_view picture, const Vec3& at, float size, render::Rgba8 colour,
                          float angle, bool sized) {
-    const Art::Texture& texture = art_.Get(picture);
-    if (!texture.texture) return;
+    // The picture at its own size is painted only if it has to be drawn scaled.
+    const art::PictureInfo& info = art::DescribePicture(picture);
     render::PixelRect rect;
     Vec2 centre;
-    if (!render::PlaceBillboard(town_.View(), box_, at, size, texture.width, texture.height, rect,
+    if (!render::PlaceBillboard(town_.View(), box_, at, size, info.width, info.height, rect,
                                 centre)) {
         return;
     }
-    batch_.Flush();
-    const Art::Texture* use = &texture;
+    const Art::Texture* use = nullptr;
     int width = 0, height = 0;
     render::PixelRect whole;
     if (sized && angle == 0 &&
-        render::SizeBillboard(rect, centre, texture.width, texture.height, width, height, whole)) {
+        render::SizeBillboard(rect, centre, info.width, info.height, width, height, whole)) {
         if (const Art::Texture* painted = art_.Sized(picture, 0, width, height)) {
             use = painted;
             rect = whole;
         }
     }
+    if (!use) use = &art_.Get(picture);
+    if (!use->texture) return;
+    batch_.Flush();
     SDL_FRect dst = ToFRect(rect);
     SDL_SetTextureColorMod(use->texture, colour.r, colour.g, colour.b);
     SDL_SetTextureAlphaMod(use->texture, colour.a);

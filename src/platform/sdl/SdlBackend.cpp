@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "art/Pictures.h"
 #include "engine/MuteToggle.h"
@@ -78,6 +80,17 @@ bool IsProcessorDrawnOpenGl(SDL_Renderer* renderer) {
 
 }  // namespace
 
+bool MayDrawOnGraphicsProcessor(const std::filesystem::path& dev, const char* alwaysSoftware) {
+    if (alwaysSoftware && *alwaysSoftware && std::string_view(alwaysSoftware) != "0") return false;
+    std::error_code ec;
+    if (std::filesystem::exists(dev / "nvidia0", ec)) return true;
+    for (const auto& entry : std::filesystem::directory_iterator(dev / "dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("renderD") || name.starts_with("card")) return true;
+    }
+    return false;
+}
+
 std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::string& error,
                                              int& status) {
     status = 1;
@@ -127,7 +140,11 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         return SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE | flags);
     };
-    if (options.renderer == "software") {
+    // With no graphics device at all, OpenGL could only be drawn by the processor: "auto"
+    // goes straight to software rather than making an OpenGL renderer to find that out.
+    if (options.renderer == "software" ||
+        (options.renderer == "auto" &&
+         !MayDrawOnGraphicsProcessor("/dev", std::getenv("LIBGL_ALWAYS_SOFTWARE")))) {
         b->sdlRenderer_ = software();
     } else {
         if (options.renderer == "opengl") SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");

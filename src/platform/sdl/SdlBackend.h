@@ -108,4 +108,9 @@ private:
     std::string screenshotError_;
 };
 
+// Whether OpenGL might be drawn by a graphics processor here: some graphics device under
+// `dev` (dri/renderD*, dri/card*, nvidia0), and `alwaysSoftware` (LIBGL_ALWAYS_SOFTWARE) unset
+// or "0". When not, `--renderer auto` draws in software without trying OpenGL at all.
+bool MayDrawOnGraphicsProcessor(const std::filesystem::path& dev, const char* alwaysSoftware);
+
 }  // namespace taxi::sdl

@@ -57,11 +57,10 @@ void Renderer::DrawUi(World& world) {
                 SDL_RenderFillRectF(renderer_, &dst);
                 continue;
             }
-            const Art::Texture& base = art_.Get(name);
-            if (!base.texture) continue;
-            const art::PictureInfo& info = *base.info;
+            // The picture at its own size is painted only if it has to be drawn scaled.
+            const art::PictureInfo& info = art::DescribePicture(name);
             const render::PixelRect at =
-                render::FitPicture(item.box, info, base.width, base.height);
+                render::FitPicture(item.box, info, info.width, info.height);
             const SDL_FRect to = ToFRect(at);
             const int w = static_cast<int>(at.w), h = static_cast<int>(at.h);
             if (w <= 0 || h <= 0) continue;
@@ -83,7 +82,11 @@ void Renderer::DrawUi(World& world) {
                                                    render::BakedTint(img.Tint, shade))) {
                 ClearMods(t->texture, fade);
                 SDL_RenderCopyF(renderer_, t->texture, nullptr, &to);
-            } else if (info.slice > 0) {
+                continue;
+            }
+            const Art::Texture& base = art_.Get(name);
+            if (!base.texture) continue;
+            if (info.slice > 0) {
                 SetMods(base.texture, img.Tint, shade, fade);
                 render::SlicePiece pieces[9];
                 int n =

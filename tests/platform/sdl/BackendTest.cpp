@@ -9,7 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/Descriptor.h"
 #include "engine/Media.h"
@@ -293,6 +295,37 @@ TEST_F(BackendTest, WithoutAFrameCountTheScreenshotIsTakenAsTheGameEnds) {
     testing::Picture shot;
     ASSERT_TRUE(testing::ReadPng(file.string(), shot));
     EXPECT_EQ(shot.width, 90);
+}
+
+// `--renderer auto` tries OpenGL only where a graphics device could draw it.
+TEST(MayDrawOnGraphicsProcessorTest, NeedsAGraphicsDeviceAndNoSoftwareOverride) {
+    const struct {
+        const char* name;
+        std::vector<std::string> devices;  // under the scratch /dev
+        const char* alwaysSoftware;
+        bool expected;
+    } cases[] = {
+        {"no devices", {}, nullptr, false},
+        {"an empty dri folder", {"dri/"}, nullptr, false},
+        {"a render node", {"dri/renderD128"}, nullptr, true},
+        {"a card", {"dri/card0"}, nullptr, true},
+        {"nvidia", {"nvidia0"}, nullptr, true},
+        {"other devices only", {"null", "dri/by-path/"}, nullptr, false},
+        {"forced software", {"dri/renderD128"}, "1", false},
+        {"software override off", {"dri/renderD128"}, "0", true},
+        {"software override empty", {"dri/renderD128"}, "", true},
+    };
+    for (const auto& c : cases) {
+        testing::ScratchFolder dev;
+        for (const std::string& device : c.devices) {
+            if (device.ends_with("/")) {
+                std::filesystem::create_directories(dev / device);
+            } else {
+                dev.Write(device, "");
+            }
+        }
+        EXPECT_EQ(MayDrawOnGraphicsProcessor(dev.Path(), c.alwaysSoftware), c.expected) << c.name;
+    }
 }
 
 }  // namespace

@@ -50,7 +50,9 @@ RoutineId Scheduler::StartRoutine(Component& owner, Routine routine) {
     }
     RoutineId id = nextRoutineId_++;
     ++resumingDepth_;
+    running_.push_back(handle);
     handle.resume();
+    running_.pop_back();
     --resumingDepth_;
     if (handle.done() || owner.IsDestroyed()) {
         // Finished or orphaned at its first wait: it is suspended, so it can go at once.
@@ -64,8 +66,25 @@ RoutineId Scheduler::StartRoutine(Component& owner, Routine routine) {
 }
 
 void Scheduler::StopRoutines(const Component& owner) {
+    // A stopped routine that is only waiting goes now, not at the end of the frame: the editor
+    // preview rebuilds a route (and so stops and begins routines) thousands of times between
+    // two frames. One that is running now (the caller, or one that called into it) is freed
+    // once it has returned.
+    bool kept = false;
     for (auto& slot : routines_) {
-        if (slot.owner == &owner) slot.dead = true;
+        if (slot.owner != &owner) continue;
+        slot.dead = true;
+        if (!slot.handle) continue;
+        if (std::find(running_.begin(), running_.end(), slot.handle) != running_.end()) {
+            kept = true;
+            continue;
+        }
+        slot.handle.destroy();
+        slot.handle = {};
+    }
+    // Slots are only dropped while no pass over them is under way.
+    if (resumingDepth_ == 0 && !kept) {
+        std::erase_if(routines_, [](const RoutineSlot& s) { return s.dead && !s.handle; });
     }
 }
 
@@ -83,7 +102,9 @@ size_t Scheduler::RunningRoutineCount() const {
 void Scheduler::ResumeSlot(size_t index) {
     Routine::Handle handle = routines_[index].handle;
     ++resumingDepth_;
+    running_.push_back(handle);
     handle.resume();
+    running_.pop_back();
     --resumingDepth_;
     // The vector may have grown while the routine ran: index again.
     RoutineSlot& slot = routines_[index];

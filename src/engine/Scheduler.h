@@ -40,6 +40,8 @@ public:
     void StopRoutines(const Component& owner);
     bool IsRoutineRunning(RoutineId id) const;
     size_t RunningRoutineCount() const;
+    // Routines held in memory, the stopped ones not yet freed included.
+    size_t HeldRoutineCount() const { return routines_.size(); }
 
     // --- timed calls ---
     // Runs `operation` of `owner` once, `delay` game seconds from now, and never earlier than
@@ -118,6 +120,8 @@ private:
     std::vector<RoutineSlot> routines_;
     RoutineId nextRoutineId_ = 1;
     int resumingDepth_ = 0;
+    // The routines being resumed now, innermost last.
+    std::vector<Routine::Handle> running_;
     long physicsStepCount_ = 0;
     std::vector<TimedCall> timedCalls_;  // sorted by due time, then by sequence
     unsigned long long nextSequence_ = 0;

@@ -684,5 +684,34 @@ TEST(EditorPreviewTest, IgnoresStopWaitsAndRebuildsAtTheEnd) {
     EXPECT_EQ(scene.path->NodesProperties.size(), 2u);
 }
 
+// A short route that does not repeat is rebuilt at the end of every lap of the preview, and
+// each rebuild stops the routine it began before. A thousand previews with no frame between
+// them must not leave those stopped routines (and their frames) piled up until a frame ends.
+TEST(EditorPreviewTest, StoppedRoutinesGoAtOnceBetweenFrames) {
+    RouteScene scene(false);
+    scene.path->Repeat = false;
+    scene.path->StartCar = true;
+    scene.path->Speed = 50;
+    scene.AddNodes({{{1, 0, 1}}, {{1, 0, 2}}});
+    scene.car->SetPosition({1, 0, 1});
+    scene.world.RunPendingStarts();
+    scene.world.Frame(0.01, {});
+    const Scheduler& scheduler = scene.world.Scheduler();
+    size_t mostHeld = 0;
+    float nearest = 10, farthest = 0;
+    for (int i = 0; i < 1000; ++i) {
+        CallEditorUpdate(*scene.path);
+        mostHeld = std::max(mostHeld, scheduler.HeldRoutineCount());
+        nearest = std::min(nearest, scene.CarPosition().z);
+        farthest = std::max(farthest, scene.CarPosition().z);
+    }
+    // The car went back and forth along the route, lap after lap, and never left it.
+    EXPECT_LT(nearest, 1.5f);
+    EXPECT_GT(farthest, 1.5f);
+    EXPECT_LE(farthest, 2.5f);
+    EXPECT_EQ(scheduler.RunningRoutineCount(), 1u);
+    EXPECT_LE(mostHeld, 1u);
+}
+
 }  // namespace
 }  // namespace taxi

@@ -3,6 +3,7 @@
 //   taxi [play]            play the bundled game
 //   taxi sim [options]     run the scenes headless and print a trace (see README.md)
 //   taxi bake SCENE...     derive the stored route points of scene files and save them
+//   taxi edit [SCENE]      the scene editor
 
 #include <iostream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/GameTypes.h"
 #include "app/Play.h"
 #include "app/Sim.h"
+#include "editor/EditorWindow.h"
 #include "engine/Descriptor.h"
 
 namespace {
@@ -32,6 +34,17 @@ int Sim(const std::vector<std::string>& args, const taxi::TypeRegistry& types) {
         return 2;
     }
     return taxi::RunSim(options, types, std::cout, std::cerr);
+}
+
+int Edit(const std::vector<std::string>& args, const taxi::TypeRegistry& types) {
+    taxi::editor::EditOptions options;
+    options.content = taxi::BundledContentDir();
+    std::string error;
+    if (!taxi::editor::ParseEditOptions(args, options, error)) {
+        std::cerr << "taxi edit: " << error << " (see taxi --help)\n";
+        return 2;
+    }
+    return taxi::editor::RunEdit(options, types, std::cerr);
 }
 
 }  // namespace
@@ -57,8 +70,9 @@ int main(int argc, char** argv) {
         return taxi::BakeScenes({rest.begin(), rest.end()}, types, std::cerr);
     }
     if (command == "play") return taxi::RunPlay(rest, types, std::cerr);
+    if (command == "edit") return Edit(rest, types);
     if (command == "-h" || command == "--help" || command == "help") {
-        std::cout << kUsage << taxi::kPlayUsage;
+        std::cout << kUsage << taxi::kPlayUsage << taxi::editor::kEditUsage;
         return 0;
     }
     std::cerr << "taxi: unknown command " << command << " (see taxi --help)\n";

@@ -93,6 +93,8 @@ public:
     // A copy of the object beside it (with a name of its own), selected.
     Object* Duplicate(Object& object);
     void Delete(Object& object);
+    // The next edit begins a step of undo of its own, even of the field edited last.
+    void BreakMerge() { lastMergeKey_.clear(); }
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
     size_t UndoSteps() const { return undo_.size(); }

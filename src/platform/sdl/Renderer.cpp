@@ -78,7 +78,7 @@ void Renderer::Draw(World& world, const render::Letterbox& box, float dt) {
                                render::ToByte(background.g), render::ToByte(background.b), 255);
         SDL_RenderFillRect(renderer_, &clip);
     }
-    DrawUi(world);
+    if (drawScreens_) DrawUi(world);
     batch_.Flush();
     SDL_RenderSetClipRect(renderer_, nullptr);
     text_.EndFrame();

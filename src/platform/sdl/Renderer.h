@@ -59,6 +59,9 @@ public:
     void Draw(World& world, const render::Letterbox& box, float dt);
     // Forgets effects in flight (after a scene load).
     void Reset();
+    // Whether the screens (menus, panels) are drawn over the town; the editor shows the
+    // town alone.
+    void SetDrawScreens(bool on) { drawScreens_ = on; }
     long TriangleCount() const { return batch_.TriangleCount(); }
 
 private:
@@ -96,6 +99,7 @@ private:
 
     // The screens' layout, with when each appeared for its fade.
     render::ScreenLayout screens_;
+    bool drawScreens_ = true;
 };
 
 }  // namespace taxi::sdl

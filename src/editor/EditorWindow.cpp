@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "backends/imgui_impl_sdl.h"
-#include "backends/imgui_impl_sdlrenderer.h"
+#include <backends/imgui_impl_sdl.h>
+#include <backends/imgui_impl_sdlrenderer.h>
 #include "editor/EditorSession.h"
 #include "editor/EditorView.h"
 #include "editor/FieldAccess.h"

@@ -14,9 +14,14 @@ constexpr int kMaxThreads = 4;
 }  // namespace
 
 int UsableCores() {
+#if defined(TAXI_NO_THREADS)
+    // Built without threads (the browser): the caller paints every row.
+    return 1;
+#elif defined(__linux__)
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 

@@ -41,6 +41,7 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error) {
     // The clips a frame is most likely to want first are made now, the others aside.
     for (const char* name : {"engine", "click"}) device->player_->GetClip(name);
     const int rate = have.freq;
+#ifndef TAXI_NO_THREADS
     device->made_ = std::async(std::launch::async, [rate, stop = &device->stopMaking_] {
         Clips clips;
         for (const std::string& name : art::ClipNames()) {
@@ -50,6 +51,10 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error) {
         }
         return clips;
     });
+#else
+    // One thread only: each clip is made when it is first wanted.
+    (void)rate;
+#endif
     SDL_PauseAudioDevice(device->device_, 0);
     return device;
 }

@@ -38,50 +38,87 @@ private:
 
 }  // namespace
 
-int RunGame(const GameRun& run, Backend& backend, WorldStore& store, std::ostream& errors) {
-    int status = 0;
-    World world(*run.types);
+struct GameSession::Tracing {
     // The trace stamps each event with the world's frame and time, so it comes with the world.
     std::optional<JsonLinesTrace> trace;
-    if (run.trace) trace.emplace(*run.trace, world);
     std::optional<EchoingSink> echo;
-    if (run.echoErrors) echo.emplace(trace ? &*trace : nullptr, errors);
-    world.Services().trace = echo ? static_cast<EventSink*>(&*echo) : trace ? &*trace : nullptr;
-    store.Attach(world, trace ? &*trace : nullptr);
-    world.SetSceneList(run.scenes);
-    world.Services().random.SetSeed(run.seed);
-    if (run.fixedDeltaTime) world.SetFixedDeltaTime(*run.fixedDeltaTime);
-    world.Services().platform.networkReachable = run.networkReachable;
-    world.Services().platform.packageId = TAXI_APP_ID;
-    world.Services().downloader = run.downloader;
-    world.Services().storeOpener = run.storeOpener;
-    if (run.ads) run.ads->Attach(world);
-    if (run.beforeFirstScene) run.beforeFirstScene(world);
+};
 
-    if (!world.FatalError() && world.LoadSceneNow(run.firstScene)) {
-        if (run.atStartAndEnd) run.atStartAndEnd(world);
-        double dt = 0;
-        PointerSample pointer;
-        while (backend.NextFrame(world, dt, pointer)) {
-            world.Frame(dt, pointer);
-            if (world.FatalError()) break;
-            backend.Present(world);
-            // Between frames: store writes that had to wait for the file.
-            store.RetryWaiting();
-            if (run.afterFrame && !run.afterFrame(world)) break;
-        }
-        if (!world.FatalError() && run.atStartAndEnd) run.atStartAndEnd(world);
-    }
+GameSession::GameSession(const GameRun& run, Backend& backend, WorldStore& store,
+                         std::ostream& errors)
+    : run_(run),
+      backend_(backend),
+      store_(store),
+      errors_(errors),
+      world_(std::make_unique<World>(*run.types)),
+      tracing_(std::make_unique<Tracing>()) {}
+
+GameSession::~GameSession() {
+    Finish();
+}
+
+bool GameSession::Start() {
+    World& world = *world_;
+    if (run_.trace) tracing_->trace.emplace(*run_.trace, world);
+    auto* trace = tracing_->trace ? &*tracing_->trace : nullptr;
+    if (run_.echoErrors) tracing_->echo.emplace(trace, errors_);
+    world.Services().trace = tracing_->echo ? static_cast<EventSink*>(&*tracing_->echo) : trace;
+    store_.Attach(world, run_.storeListener ? run_.storeListener(trace) : trace);
+    world.SetSceneList(run_.scenes);
+    world.Services().random.SetSeed(run_.seed);
+    if (run_.fixedDeltaTime) world.SetFixedDeltaTime(*run_.fixedDeltaTime);
+    world.Services().platform.networkReachable = run_.networkReachable;
+    world.Services().platform.packageId = TAXI_APP_ID;
+    world.Services().downloader = run_.downloader;
+    world.Services().storeOpener = run_.storeOpener;
+    if (run_.ads) run_.ads->Attach(world);
+    if (run_.beforeFirstScene) run_.beforeFirstScene(world);
+
+    if (world.FatalError() || !world.LoadSceneNow(run_.firstScene)) return false;
+    started_ = true;
+    if (run_.atStartAndEnd) run_.atStartAndEnd(world);
+    return true;
+}
+
+bool GameSession::Step() {
+    if (!started_ || status_) return false;
+    World& world = *world_;
+    double dt = 0;
+    PointerSample pointer;
+    if (!backend_.NextFrame(world, dt, pointer)) return false;
+    world.Frame(dt, pointer);
+    if (world.FatalError()) return false;
+    backend_.Present(world);
+    // Between frames: store writes that had to wait for the file.
+    store_.RetryWaiting();
+    return !run_.afterFrame || run_.afterFrame(world);
+}
+
+int GameSession::Finish() {
+    if (status_) return *status_;
+    World& world = *world_;
+    int status = 0;
+    if (started_ && !world.FatalError() && run_.atStartAndEnd) run_.atStartAndEnd(world);
     if (world.FatalError()) {
-        errors << *world.FatalError() << "\n";
+        errors_ << *world.FatalError() << "\n";
         status = 2;
     }
-    store.Detach();
-    if (run.ads) run.ads->Detach(world);
-    EmitEnd(world, backend.FramesRun(world));
+    store_.Detach();
+    if (run_.ads) run_.ads->Detach(world);
+    EmitEnd(world, backend_.FramesRun(world));
     world.Services().trace = nullptr;
-    if (run.trace) run.trace->flush();
+    if (run_.trace) run_.trace->flush();
+    status_ = status;
     return status;
+}
+
+int RunGame(const GameRun& run, Backend& backend, WorldStore& store, std::ostream& errors) {
+    GameSession session(run, backend, store, errors);
+    if (session.Start()) {
+        while (session.Step()) {
+        }
+    }
+    return session.Finish();
 }
 
 }  // namespace taxi

@@ -9,6 +9,7 @@ namespace taxi {
 
 class Backend;
 class Downloader;
+class PrefsListener;
 class StoreOpener;
 class HouseAds;
 class SceneList;
@@ -35,6 +36,10 @@ struct GameRun {
     // Error lines also go to the run's error stream, as "taxi: <line>", as they happen.
     bool echoErrors = false;
 
+    // Who hears of the store's writes, given the trace (null without one); the trace
+    // itself when not set.
+    std::function<PrefsListener*(PrefsListener* trace)> storeListener;
+
     // With the world set up, before the first scene loads.
     std::function<void(World&)> beforeFirstScene;
     // Once the first scene has loaded, and again once the frames are over, unless the game
@@ -42,6 +47,38 @@ struct GameRun {
     std::function<void(World&)> atStartAndEnd;
     // After each frame has been presented; false ends the run.
     std::function<bool(World&)> afterFrame;
+};
+
+// The game of RunGame a frame at a time, for a platform that calls each frame itself (the
+// browser's animation frames): Start(), then Step() until it gives false, then Finish().
+class GameSession {
+public:
+    // `run`, `backend`, `store` and `errors` must outlive the session.
+    GameSession(const GameRun& run, Backend& backend, WorldStore& store, std::ostream& errors);
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    // Sets up the world and loads the first scene; false when the game cannot begin.
+    bool Start();
+    // Runs one frame; false once the game is over (the backend or afterFrame ended it, or
+    // the world hit a fatal error).
+    bool Step();
+    // Ends the game as RunGame does and returns its status. Runs once; later calls give the
+    // same status.
+    int Finish();
+    World& GetWorld() { return *world_; }
+
+private:
+    struct Tracing;
+    const GameRun& run_;
+    Backend& backend_;
+    WorldStore& store_;
+    std::ostream& errors_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<Tracing> tracing_;
+    bool started_ = false;
+    std::optional<int> status_;
 };
 
 // Runs the game: the world with its services, the first scene, the frame loop until the

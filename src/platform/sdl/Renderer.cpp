@@ -5,6 +5,7 @@
 
 #include "engine/World.h"
 #include "platform/sdl/SdlConvert.h"
+#include "render/FlatShapes.h"
 #include "render/ScreenShapes.h"
 
 namespace taxi::sdl {
@@ -45,11 +46,17 @@ void GeometryBatch::Flush() {
 
 // ---------------------------------------------------------------- renderer
 
-Renderer::Renderer(SDL_Renderer* renderer, Art& art, TextCache& text)
-    : renderer_(renderer), art_(art), text_(text), batch_(renderer) {}
+Renderer::Renderer(SDL_Renderer* renderer, Art& art, TextCache& text, GroundPath ground)
+    : renderer_(renderer),
+      art_(art),
+      text_(text),
+      batch_(renderer),
+      workers_(ground == GroundPath::Rows ? 0 : 1),
+      ground_(ground) {}
 
 Renderer::~Renderer() {
     if (groundTarget_) SDL_DestroyTexture(groundTarget_);
+    for (auto& [texels, texture] : flatTextures_) SDL_DestroyTexture(texture);
 }
 
 void Renderer::Reset() {
@@ -70,7 +77,11 @@ void Renderer::Draw(World& world, const render::Letterbox& box, float dt) {
     town_.Gather(world, box_, dt, texels_);
     const Color& background = town_.Background();
     if (town_.HasCamera()) {
-        DrawFlatLayer(background);
+        if (ground_ == GroundPath::Polygons) {
+            DrawFlatPolygons(background);
+        } else {
+            DrawFlatLayer(background);
+        }
         town_.PaintStanding(*this);
         batch_.Flush();
     } else {
@@ -124,6 +135,61 @@ void Renderer::DrawFlatLayer(const Color& background) {
     SDL_UnlockTexture(groundTarget_);
     SDL_Rect dst = ToRect(box_);
     SDL_RenderCopy(renderer_, groundTarget_, nullptr, &dst);
+}
+
+SDL_Texture* Renderer::FlatTexture(const render::Texels& texels) {
+    auto found = flatTextures_.find(&texels);
+    if (found != flatTextures_.end()) return found->second;
+    SDL_Texture* texture = nullptr;
+    if (!texels.levels.empty()) {
+        const render::Texels::Level& level = texels.levels[0];
+        texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                    level.width, level.height);
+        if (texture) {
+            SDL_UpdateTexture(texture, nullptr, level.pixels.data(), level.width * 4);
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        }
+    }
+    flatTextures_.emplace(&texels, texture);
+    return texture;
+}
+
+void Renderer::DrawFlatPolygons(const Color& background) {
+    SDL_SetRenderDrawColor(renderer_, render::ToByte(background.r), render::ToByte(background.g),
+                           render::ToByte(background.b), 255);
+    SDL_Rect clip = ToRect(box_);
+    SDL_RenderFillRect(renderer_, &clip);
+    const render::CameraView& view = town_.View();
+    for (const render::FlatPicture& p : town_.FlatPictures()) {
+        if (p.kind == render::FlatPicture::Kind::Texture) {
+            render::FlatPicture part;
+            if (!p.texels || !render::VisiblePart(view, p, part)) continue;
+            SDL_Texture* texture = FlatTexture(*p.texels);
+            if (!texture) continue;
+            const uint32_t c = p.colour;
+            const render::Rgba8 colour{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                                       static_cast<uint8_t>(c),
+                                       static_cast<uint8_t>(p.opaque ? 255 : c >> 24)};
+            render::ForEachPlaneCell(
+                view, part.center, part.axisX, part.axisZ, part.size.x * 0.5f, part.size.y * 0.5f,
+                part.tiling, part.offset, colour,
+                [&](const render::ClipVertex* cell) { DrawPolygon(cell, 4, texture); });
+            continue;
+        }
+        render::FlatPictureShapes(p, [&](const Vec2* corners, int count, uint32_t argb) {
+            render::ClipVertex v[render::kMaxPolygonCorners];
+            for (int i = 0; i < count; ++i) {
+                v[i] = render::ClipVertex{};
+                v[i].p = view.ToCamera(render::FlatToWorld(p, corners[i]));
+                v[i].r = static_cast<float>((argb >> 16) & 0xff) / 255.0f;
+                v[i].g = static_cast<float>((argb >> 8) & 0xff) / 255.0f;
+                v[i].b = static_cast<float>(argb & 0xff) / 255.0f;
+                v[i].a = static_cast<float>((argb >> 24) & 0xff) / 255.0f;
+            }
+            DrawPolygon(v, count);
+        });
+    }
 }
 
 void Renderer::DrawPolygon(const render::ClipVertex* corners, int count, SDL_Texture* texture) {

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Math.h"
@@ -48,9 +49,15 @@ private:
     long triangles_ = 0;
 };
 
+// How the flat layer is drawn: painted row by row on the processor and copied out (the
+// desktop), or as textured and coloured polygons that the graphics processor fills (the
+// browser, with one thread and WebGL).
+enum class GroundPath { Rows, Polygons };
+
 class Renderer : private render::ShapePainter {
 public:
-    Renderer(SDL_Renderer* renderer, Art& art, TextCache& text);
+    Renderer(SDL_Renderer* renderer, Art& art, TextCache& text,
+             GroundPath ground = GroundPath::Rows);
     ~Renderer() override;
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -67,6 +74,9 @@ public:
 private:
     // The flat layer: the town's flat pictures painted into a streaming texture and copied out.
     void DrawFlatLayer(const Color& background);
+    // The flat layer as polygons (GroundPath::Polygons).
+    void DrawFlatPolygons(const Color& background);
+    SDL_Texture* FlatTexture(const render::Texels& texels);
     void DrawUi(World& world);
 
     // The standing things' shapes, as the town frame hands them on.
@@ -89,6 +99,9 @@ private:
     render::TexelCache texels_;
     render::FlatLayer flatLayer_;
     render::RowWorkers workers_;
+    GroundPath ground_;
+    // The flat pictures' textures, made once each (GroundPath::Polygons).
+    std::unordered_map<const render::Texels*, SDL_Texture*> flatTextures_;
 
     // This frame.
     render::Letterbox box_;

@@ -81,10 +81,11 @@ export async function launch(profile = mkdtempSync(join(tmpdir(), "taxi-chromium
     return { browser, profile };
 }
 
-// A phone-shaped page: a portrait viewport with touch.
-export async function phonePage(browser, width = 360, height = 640) {
+// A phone-shaped page: a portrait viewport with touch, `scale` device pixels a page pixel.
+export async function phonePage(browser, width = 360, height = 640, scale = 1) {
     const page = await browser.newPage();
-    await page.setViewport({ width, height, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+    await page.setViewport({ width, height, deviceScaleFactor: scale, isMobile: true,
+                             hasTouch: true });
     return page;
 }
 

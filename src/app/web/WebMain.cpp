@@ -1,6 +1,8 @@
 // The game in a browser page. The page's address may carry options:
 //   ?trace         the trace of `taxi sim`, one JSON object a console line, plus `window`
 //   &frametimes    with a `frame` event a frame (`work_ms`)
+//   &ground=rows   the ground painted row by row on the processor, as on the desktop (for
+//                  comparison; by default the graphics processor draws it as polygons)
 //   &seed=N        the seed of the shared random generator (else a new one every game)
 //   &scene=N       the first scene
 //   &dump=PATH     dumps that object into the trace once the first scene has loaded
@@ -68,7 +70,7 @@ constexpr const char* kContent = "/content";
 
 struct PageGame {
     taxi::TypeRegistry types;
-    bool trace = false, frameTimes = false;
+    bool trace = false, frameTimes = false, groundInRows = false;
     int scene = 0;
     std::optional<int> seed;
     std::vector<std::string> dumps;
@@ -124,6 +126,8 @@ void ReadQuery(PageGame& g) {
             g.trace = true;
         } else if (name == "frametimes") {
             g.frameTimes = true;
+        } else if (name == "ground" && value == "rows") {
+            g.groundInRows = true;
         } else if (name == "seed" && taxi::ParseNumber(value, number)) {
             g.seed = number;
         } else if (name == "scene" && taxi::ParseNumber(value, number) && number >= 0) {
@@ -238,6 +242,7 @@ int main() {
     taxi::web::PageOptions page;
     page.content = kContent;
     page.frameTimes = g.frameTimes;
+    page.groundInRows = g.groundInRows;
     // Times are from the page's navigation (the page's clock starts there).
     page.startedMs = 0;
     g.backend = taxi::web::WebBackend::Open(page, error);

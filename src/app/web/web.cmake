@@ -59,3 +59,14 @@ target_link_options(taxi_page PRIVATE
     -sEXPORTED_RUNTIME_METHODS=FS)
 set_property(TARGET taxi_page APPEND PROPERTY LINK_DEPENDS ${shell})
 set_property(TARGET taxi_page APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/content/scenes.json)
+
+# The browser benchmark's floor (bench/web): build/web/bench/floor.html.
+add_executable(taxi_page_floor bench/web/Floor.cpp)
+target_link_libraries(taxi_page_floor PRIVATE SDL2::SDL2)
+set_target_properties(taxi_page_floor PROPERTIES OUTPUT_NAME floor SUFFIX ".html"
+                                                 RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+target_link_options(taxi_page_floor PRIVATE
+    "SHELL:--shell-file ${shell}"
+    "SHELL:--js-library ${PROJECT_SOURCE_DIR}/src/platform/web/runtime.js"
+    -sENVIRONMENT=web
+    -sMINIFY_HTML=0)

@@ -88,8 +88,9 @@ std::unique_ptr<WebBackend> WebBackend::Open(const PageOptions& options, std::st
     b->text_ = std::make_unique<sdl::TextCache>(
         b->sdlRenderer_, std::vector<std::filesystem::path>{options.content / "fonts", "/fonts"});
     // One thread and a graphics processor: the ground is drawn as polygons.
-    b->renderer_ = std::make_unique<sdl::Renderer>(b->sdlRenderer_, *b->art_, *b->text_,
-                                                   sdl::GroundPath::Polygons);
+    b->renderer_ = std::make_unique<sdl::Renderer>(
+        b->sdlRenderer_, *b->art_, *b->text_,
+        options.groundInRows ? sdl::GroundPath::Rows : sdl::GroundPath::Polygons);
     b->audio_ = sdl::AudioDevice::Open(b->audioError_);
     taxi_page_sound();
     b->lastFrameMs_ = emscripten_get_now();

@@ -25,6 +25,7 @@ struct PageOptions {
     int width = 720, height = 1280;  // the view, letterboxed into the page
     std::filesystem::path content;   // looked in for fonts
     bool frameTimes = false;         // a "frame" event in the trace for every frame
+    bool groundInRows = false;       // the ground painted row by row, as on the desktop
     double startedMs = 0;            // the page's clock when the game's code began
 };
 

@@ -41,10 +41,10 @@ int main() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1;
     double cssWidth = 0, cssHeight = 0;
     emscripten_get_element_css_size("#canvas", &cssWidth, &cssHeight);
-    SDL_Window* window = SDL_CreateWindow(
-        "floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-        std::max(1, static_cast<int>(cssWidth)), std::max(1, static_cast<int>(cssHeight)),
-        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          std::max(1, static_cast<int>(cssWidth)),
+                                          std::max(1, static_cast<int>(cssHeight)),
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) return 1;
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) return 1;

@@ -3,22 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace taxi {
 namespace {
 
 // The stream reading that stands in for floating-point std::from_chars where the standard
-// library lacks it (the browser build) must take and refuse the same texts, with the same
-// values. Here both exist, so each text is read both ways.
+// library lacks it (the browser build) must take and refuse the same finite numbers as
+// ParseNumber does with from_chars, with the same values. Here both exist, so each text is
+// read both ways.
 template <class T>
 void ExpectSameAsFromChars(const std::string& text) {
     T byStream = -7, byChars = -7;
     bool streamOk = detail::ParseFloatInStream(text, byStream);
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), byChars);
-    bool charsOk = ec == std::errc() && ptr == text.data() + text.size();
+    // ParseNumber refuses what is not finite either way ("inf", "nan"), which from_chars reads.
+    bool charsOk = ec == std::errc() && ptr == text.data() + text.size() && std::isfinite(byChars);
     EXPECT_EQ(streamOk, charsOk) << '"' << text << '"';
-    if (streamOk && charsOk) EXPECT_EQ(byStream, byChars) << '"' << text << '"';
+    if (streamOk && charsOk) {
+        EXPECT_EQ(byStream, byChars) << '"' << text << '"';
+    }
 }
 
 TEST(ParseNumberTest, StreamReadingOfFloatsMatchesFromChars) {

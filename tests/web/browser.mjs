@@ -15,9 +15,11 @@ const types = {
     ".data": "application/octet-stream",
 };
 
-// Serves `folder` as any static file server would; resolves to { url, close }.
-export function serve(folder) {
+// Serves `folder` as any static file server would; resolves to { url, close }. `extra`, when
+// given, may answer a request first (returning true when it did).
+export function serve(folder, extra = null) {
     const server = createServer((request, response) => {
+        if (extra && extra(request, response)) return;
         let path = decodeURIComponent(new URL(request.url, "http://x").pathname);
         if (path.endsWith("/")) path += "index.html";
         const file = normalize(join(folder, path));

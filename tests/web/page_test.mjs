@@ -1,8 +1,9 @@
 // The web build in headless Chromium, played with touch on a phone-sized page: the splash
 // and then the main menu are drawn (not blank, not the same picture), sound starts with the
 // first touch, a tap on play and a held finger drive the car (its dumps in the console trace
-// move) through the first level, and after a reload the saved level number is the one the
-// level left. Usage: node page_test.mjs BUILD_FOLDER [SCREENSHOT_FOLDER]
+// move), a hidden page stops the game and its sound and saves the store, the car is driven
+// through the first level, and after a reload the saved level number is the one the level
+// left. Usage: node page_test.mjs BUILD_FOLDER [SCREENSHOT_FOLDER]
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -89,6 +90,37 @@ try {
     assert.ok(moved > 2, `the held finger drives the car (moved ${moved.toFixed(2)})`);
     step(`the car drove ${moved.toFixed(1)} units in 3 s of holding`);
     await screenshot(page, "driving");
+
+    // A hidden page (another tab, a locked phone) stops the game and its sound, saves the
+    // store, and lets the finger go; game time does not jump over the time away.
+    const setHidden = (hidden) => page.evaluate((hidden) => {
+        Object.defineProperty(document, "visibilityState", { configurable: true,
+                                                             get: () => hidden ? "hidden" : "visible" });
+        Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
+        document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+    const savesBefore = await page.evaluate(() => Module.taxiStore.saves);
+    await setHidden(true);
+    await sleep(200);
+    const away = await dumpCar(page, seen);
+    await sleep(1500);
+    const stillAway = await dumpCar(page, seen);
+    assert.deepEqual(position(stillAway), position(away), "no frame runs while the page is hidden");
+    assert.equal(stillAway.t, away.t, "no game time passes while the page is hidden");
+    assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), "suspended",
+                 "no sound while the page is hidden");
+    await until(() => page.evaluate((n) => Module.taxiStore.saves > n, savesBefore), 5,
+                "the store to be saved as the page is hidden");
+    await setHidden(false);
+    await sleep(500);
+    const back = await dumpCar(page, seen);
+    assert.ok(back.t > away.t && back.t - away.t < 1.0,
+              `the game carries on where it was (game time ${away.t} then ${back.t})`);
+    assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), "running",
+                 "the sound comes back with the page");
+    step("a hidden page stops the game and its sound, and saves the store");
+    await page.touchscreen.touchEnd();
+    await page.touchscreen.touchStart(...kRoad);
 
     // Driven until the first level is done. The car halts at each passenger and
     // moves off at a new press, so the finger is lifted and put down again every two seconds;

@@ -70,3 +70,15 @@ target_link_options(taxi_page_floor PRIVATE
     "SHELL:--js-library ${PROJECT_SOURCE_DIR}/src/platform/web/runtime.js"
     -sENVIRONMENT=web
     -sMINIFY_HTML=0)
+
+# The browser test of the download facility (tests/web/fetch_test.mjs):
+# build/web/tests/fetch.html.
+add_executable(taxi_fetch_probe tests/web/FetchProbe.cpp)
+target_link_libraries(taxi_fetch_probe PRIVATE taxi_web)
+set_target_properties(taxi_fetch_probe PROPERTIES OUTPUT_NAME fetch SUFFIX ".html"
+                                                  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_options(taxi_fetch_probe PRIVATE
+    "SHELL:--shell-file ${shell}"
+    -sENVIRONMENT=web
+    -sMINIFY_HTML=0
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free)

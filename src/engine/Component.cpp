@@ -13,10 +13,6 @@ const std::shared_ptr<Lifeline>& Component::LifelineHandle() const {
     return object_->LifelineHandle();
 }
 
-bool Component::IsActive() const {
-    return !destroyed_ && object_ && object_->ActiveInHierarchy();
-}
-
 float Component::DeltaTime() const {
     return GetWorld().DeltaTime();
 }

@@ -48,8 +48,9 @@ public:
     bool IsLoaded() const { return loaded_; }
     bool IsStarted() const { return started_; }
     bool IsDestroyed() const { return destroyed_; }
-    // Active when its object is active in the hierarchy and it was not destroyed.
-    bool IsActive() const;
+    // Active when its object is active in the hierarchy and it was not destroyed. Kept as a
+    // flag of its own, set whenever either changes, since every pass of a frame asks it.
+    bool IsActive() const { return active_; }
 
     // Frame time in game seconds: the fixed step inside physics steps, contact hooks and
     // routines resumed after a physics step; the frame's time elsewhere; 0 while paused.
@@ -76,8 +77,10 @@ protected:
 
     virtual void OnLoaded() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void FixedUpdate() {}
+    // A type that does not override these reaches the base, which notes as much: the world
+    // then leaves the component out of those passes, as calling it would do nothing.
+    virtual void Update() { lacksUpdate_ = true; }
+    virtual void FixedUpdate() { lacksFixedUpdate_ = true; }
     virtual void OnContactBegin(const Contact&) {}
     virtual void OnValidate() {}
     virtual void OnDestroyed() {}
@@ -92,6 +95,9 @@ private:
     bool loaded_ = false;
     bool started_ = false;
     bool destroyed_ = false;
+    bool active_ = false;
+    bool lacksUpdate_ = false;
+    bool lacksFixedUpdate_ = false;
 };
 
 }  // namespace taxi

@@ -89,8 +89,10 @@ void World::RunFixedSteps(float realFrameTime) {
         scheduler_.BeginPhysicsStep();
         deltaTime_ = fixedDeltaTime_ * timeScale_;
 
-        for (Component* c : PassOrder()) {
-            if (c->started_ && c->IsActive()) c->FixedUpdate();
+        for (Component* c : Pass(*this, FixedUpdaters())) {
+            if (!c->started_ || !c->IsActive()) continue;
+            c->FixedUpdate();
+            if (c->lacksFixedUpdate_) hookListsDirty_ = true;
         }
 
         contacts_.clear();
@@ -139,29 +141,37 @@ Button* World::PressedControl() const {
     return control && !control->IsDestroyed() ? control : nullptr;
 }
 
-World::Pass::Pass(World& world)
-    : world_(world), list_([&world]() -> const std::vector<Component*>& {
+World::Pass::Pass(World& world, const std::vector<Component*>& order)
+    : world_(world), list_([&world, &order]() -> const std::vector<Component*>& {
           if (world.passBuffers_.size() <= world.passDepth_) world.passBuffers_.emplace_back();
           auto& buffer = world.passBuffers_[world.passDepth_++];
           // Destroyed components stay in memory until the frame's end, so the copy never
           // dangles; they read as inactive.
-          const auto& order = world.ActiveComponentsInOrder();
           buffer.assign(order.begin(), order.end());
           return buffer;
       }()) {}
 
 void World::RunPendingStarts() {
-    for (Component* c : PassOrder()) {
+    const std::vector<Component*>& unstarted = Unstarted();
+    if (unstarted.empty()) return;
+    for (Component* c : Pass(*this, unstarted)) {
         if (c->started_ || !c->loaded_ || !c->IsActive()) continue;
         c->started_ = true;
         c->Start();
+    }
+    // Unless the hooks changed the scene (the lists are then made afresh), only those that
+    // could not start yet (not loaded) stay.
+    if (!activeOrderDirty_ && !hookListsDirty_) {
+        std::erase_if(unstarted_, [](const Component* c) { return c->started_ || c->destroyed_; });
     }
 }
 
 void World::RunUpdates() {
     if (!playing_) return;
-    for (Component* c : PassOrder()) {
-        if (c->started_ && c->IsActive()) c->Update();
+    for (Component* c : Pass(*this, Updaters())) {
+        if (!c->started_ || !c->IsActive()) continue;
+        c->Update();
+        if (c->lacksUpdate_) hookListsDirty_ = true;
     }
 }
 

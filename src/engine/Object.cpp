@@ -31,7 +31,10 @@ void Object::RefreshActiveInHierarchy(bool parentActive) {
     bool now = parentActive && activeSelf_ && !destroyed_;
     bool was = activeInHierarchy_;
     activeInHierarchy_ = now;
-    if (now != was) world_->MarkActivityChanged();
+    if (now != was) {
+        world_->MarkActivityChanged();
+        for (auto& c : components_) c->active_ = now && !c->destroyed_;
+    }
     if (now && !was) world_->ObjectBecameActive(*this);
     // Hiding an object ends what its components were running; showing it again does not
     // bring those routines back.
@@ -126,6 +129,7 @@ void Object::TranslateOwn(const Vec3& delta) {
 Component* Object::AddComponent(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->object_ = this;
+    c->active_ = activeInHierarchy_ && !c->destroyed_;
     components_.push_back(std::move(component));
     world_->MarkStructureChanged();
     if (activeInHierarchy_) {

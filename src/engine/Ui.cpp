@@ -112,7 +112,8 @@ ScreenRect ComputeScreenRect(const Object& object, Vec2 screenSize) {
 
 Button* HitTestControls(World& world, Vec2 point) {
     Button* hit = nullptr;
-    for (Component* c : world.ComponentsInOrder()) {
+    // Only a control on an active object takes the pointer.
+    for (Component* c : world.ActiveComponentsInOrder()) {
         auto* button = dynamic_cast<Button*>(c);
         if (!button || !button->IsActive() || !button->Interactable) continue;
         if (ComputeScreenRect(button->GetObject(), world.ScreenSize()).Contains(point))

@@ -12,6 +12,9 @@ World::World(const TypeRegistry& types)
     : types_(&types), physics_(std::make_unique<PhysicsWorld>(*this)) {
     activeOrder_.reserve(1024);
     order_.reserve(1024);
+    updaters_.reserve(1024);
+    fixedUpdaters_.reserve(1024);
+    unstarted_.reserve(1024);
 }
 
 World::~World() {
@@ -51,6 +54,7 @@ void World::DestroyTree(Object& object, bool forgetWork) {
     object.activeInHierarchy_ = false;
     for (auto& c : object.components_) {
         c->destroyed_ = true;
+        c->active_ = false;
         if (forgetWork) scheduler_.Forget(*c);
     }
     physics_->Forget(object);
@@ -183,8 +187,23 @@ const std::vector<Component*>& World::ActiveComponentsInOrder() {
         activeOrder_.clear();
         for (auto& root : roots_) CollectActiveOrder(*root);
         activeOrderDirty_ = false;
+        hookListsDirty_ = true;
     }
     return activeOrder_;
+}
+
+void World::RefreshHookLists() {
+    const std::vector<Component*>& order = ActiveComponentsInOrder();
+    if (!hookListsDirty_) return;
+    updaters_.clear();
+    fixedUpdaters_.clear();
+    unstarted_.clear();
+    for (Component* c : order) {
+        if (!c->lacksUpdate_) updaters_.push_back(c);
+        if (!c->lacksFixedUpdate_) fixedUpdaters_.push_back(c);
+        if (!c->started_) unstarted_.push_back(c);
+    }
+    hookListsDirty_ = false;
 }
 
 const std::vector<Component*>& World::ComponentsInOrder() {

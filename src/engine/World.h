@@ -185,7 +185,7 @@ private:
     // kept from frame to frame (one per level of nesting), so a pass allocates nothing.
     class Pass {
     public:
-        explicit Pass(World& world);
+        Pass(World& world, const std::vector<Component*>& order);
         ~Pass() { --world_.passDepth_; }
         Pass(const Pass&) = delete;
         Pass& operator=(const Pass&) = delete;
@@ -196,7 +196,24 @@ private:
         World& world_;
         const std::vector<Component*>& list_;
     };
-    Pass PassOrder() { return Pass(*this); }
+    Pass PassOrder() { return Pass(*this, ActiveComponentsInOrder()); }
+    // The parts of the active order that a pass of one hook visits: components whose type
+    // has a per-frame step, a physics step, and those not started yet. Filtered from the
+    // active order whenever it changes, so that a frame does not visit the hundreds of
+    // components that have nothing to do in it.
+    void RefreshHookLists();
+    const std::vector<Component*>& Updaters() {
+        RefreshHookLists();
+        return updaters_;
+    }
+    const std::vector<Component*>& FixedUpdaters() {
+        RefreshHookLists();
+        return fixedUpdaters_;
+    }
+    const std::vector<Component*>& Unstarted() {
+        RefreshHookLists();
+        return unstarted_;
+    }
     std::deque<std::vector<Component*>> passBuffers_;  // a deque keeps references stable
     size_t passDepth_ = 0;
     void CollectOrder(Object& object);
@@ -210,6 +227,10 @@ private:
     bool orderDirty_ = true;
     std::vector<Component*> activeOrder_;
     bool activeOrderDirty_ = true;
+    std::vector<Component*> updaters_;
+    std::vector<Component*> fixedUpdaters_;
+    std::vector<Component*> unstarted_;
+    bool hookListsDirty_ = true;
     int building_ = 0;
     std::vector<Component*> pendingLoads_;
 

@@ -242,8 +242,11 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
     run.networkReachable = !options.offline;
     run.trace = traceOut;
     run.beforeFirstScene = [&](World& world) { backend.ApplyStartupPrefs(world); };
-    if (autoplayEnds) {
-        run.afterFrame = [&](World&) { return !autoplay->Finished(); };
+    if (autoplayEnds || options.afterEachFrame) {
+        run.afterFrame = [&](World& world) {
+            if (options.afterEachFrame) options.afterEachFrame(world);
+            return !autoplayEnds || !autoplay->Finished();
+        };
     }
     return RunGame(run, backend, *store, errors);
 }

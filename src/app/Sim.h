@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 namespace taxi {
 
 class TypeRegistry;
+class World;
 
 struct SimOptions {
     std::filesystem::path content;               // folder holding scenes.json
@@ -29,6 +31,9 @@ struct SimOptions {
     // the levels 0 to 4 are played (at most kAutoplayLimit seconds of game time).
     AutoplayStyle autoplay = AutoplayStyle::Off;
     bool lengthGiven = false;  // --frames or --seconds was given
+    // Not an option of the command: called once a frame is over, with the world, for
+    // programs that look at each frame (the allocation benchmark counts with it).
+    std::function<void(const World&)> afterEachFrame;
 };
 
 inline constexpr double kAutoplayLimit = 3600;

@@ -23,8 +23,13 @@ void TownFrame::Gather(World& world, const Letterbox& box, float dt, TexelCache&
     background_ = Color{0.45f, 0.7f, 0.4f, 1};
     if (const Camera* camera = world.FindComponent<Camera>(true)) background_ = camera->Background;
     if (hasCamera_) {
-        std::stable_sort(standing_.begin(), standing_.end(),
-                         [](const Standing& a, const Standing& b) { return a.depth > b.depth; });
+        // A sort that keeps the gathered order among equals, without the buffer (an
+        // allocation a frame) that std::stable_sort takes.
+        for (size_t i = 0; i < standing_.size(); ++i) standing_[i].order = static_cast<int>(i);
+        std::sort(standing_.begin(), standing_.end(), [](const Standing& a, const Standing& b) {
+            if (a.depth != b.depth) return a.depth > b.depth;
+            return a.order < b.order;
+        });
     }
 }
 
@@ -103,9 +108,11 @@ void TownFrame::Collect(World& world, TexelCache& texels) {
     // skid marks, shadows.
     flatPictures_.clear();
     if (ground_) AddFlatSprite(*ground_, true, texels);
-    std::stable_sort(flats_.begin(), flats_.end(), [](const Flat& a, const Flat& b) {
+    for (size_t i = 0; i < flats_.size(); ++i) flats_[i].order = static_cast<int>(i);
+    std::sort(flats_.begin(), flats_.end(), [](const Flat& a, const Flat& b) {
         if (a.sprite->Order != b.sprite->Order) return a.sprite->Order < b.sprite->Order;
-        return a.depth > b.depth;
+        if (a.depth != b.depth) return a.depth > b.depth;
+        return a.order < b.order;
     });
     for (const Flat& f : flats_) AddFlatSprite(*f.sprite, false, texels);
     AddTrails();

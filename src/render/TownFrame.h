@@ -56,6 +56,7 @@ public:
         enum Kind { Sprite, Block, Particle } kind;
         const void* item;
         float depth;
+        int order = 0;  // as gathered: equally far things keep it
     };
 
     // Moves the effects on by `dt` of game time and gathers what the world's camera sees in
@@ -81,6 +82,7 @@ private:
     struct Flat {
         const SpriteRenderer* sprite;
         float depth;
+        int order = 0;  // as gathered: pictures of one order equally far keep it
     };
 
     void Collect(World& world, TexelCache& texels);

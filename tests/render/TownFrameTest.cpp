@@ -270,6 +270,33 @@ TEST_F(TownFrameTest, StandingThingsArePaintedFarToNear) {
     }
 }
 
+// Things equally far away keep the order of the scene, whatever else is sorted around them.
+TEST_F(TownFrameTest, EquallyFarThingsKeepTheSceneOrder) {
+    const char* pictures[] = {"sedan", "van", "bus", "car0", "car1", "car2"};
+    std::string objects = kSlantedCamera;
+    for (int i = 0; i < 12; ++i) {
+        // Pairs side by side at six depths, the nearer half first in the scene.
+        objects += std::string(R"(, { "name": "Car)") + std::to_string(i) + R"(", "position": [)" +
+                   std::to_string(i % 2 == 0 ? -3 : 3) + ", 0, " +
+                   std::to_string(((i / 2) * 7) % 6 * 5) +
+                   R"(], "components": [ { "type": "SpriteRenderer", "Sprite": ")" +
+                   pictures[i % 6] + R"(", "Size": [2, 4] } ] })";
+    }
+    Load(objects);
+    Frame();
+    const std::vector<TownFrame::Standing>& standing = town_.StandingThings();
+    ASSERT_EQ(standing.size(), 12u);
+    for (size_t i = 1; i < standing.size(); ++i) {
+        ASSERT_GE(standing[i - 1].depth, standing[i].depth);
+        if (standing[i - 1].depth == standing[i].depth) {
+            const auto* a = static_cast<const SpriteRenderer*>(standing[i - 1].item);
+            const auto* b = static_cast<const SpriteRenderer*>(standing[i].item);
+            // Of a pair, the one on the left (first in the scene) comes first.
+            EXPECT_LT(a->GetObject().Position().x, b->GetObject().Position().x) << i;
+        }
+    }
+}
+
 TEST_F(TownFrameTest, BuildingsShowOnlyTheWallsThatFaceTheCamera) {
     // A 10 x 10 house 8 high ahead of the camera, whose eye (10 up) is above its roof.
     Load(std::string(kSlantedCamera) + R"(,

@@ -2,13 +2,21 @@
 
 #include <SDL.h>
 
+#include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace taxi::sdl {
 
 Art::Art(SDL_Renderer* renderer, bool smooth) : renderer_(renderer), smooth_(smooth) {}
 
 namespace {
+
+void AppendNumber(std::string& text, long number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text.append(digits, end);
+}
 // New sizes painted a frame, and memory kept for sized pictures, before older ones go.
 constexpr int kSizedPerFrame = 3;
 constexpr size_t kSizedBudget = 48u << 20;
@@ -42,19 +50,18 @@ void Art::BeginFrame() {
 const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int height,
                                float radius, float margin, uint32_t tint) {
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return nullptr;
-    std::string key(name);
-    key.push_back('#');
-    key.append(std::to_string(frame));
-    key.push_back('#');
-    key.append(std::to_string(width));
-    key.push_back('x');
-    key.append(std::to_string(height));
-    key.push_back('r');
-    key.append(std::to_string(static_cast<int>(std::lround(radius * 4))));
-    key.push_back('m');
-    key.append(std::to_string(static_cast<int>(std::lround(margin * 4))));
-    key.push_back('t');
-    key.append(std::to_string(tint));
+    // The key is built in a string kept for it, so that a texture found costs no allocation.
+    std::string& key = key_;
+    key.assign(name);
+    for (const auto& [mark, number] : {std::pair<char, long>{'#', frame},
+                                       {'#', width},
+                                       {'x', height},
+                                       {'r', std::lround(radius * 4)},
+                                       {'m', std::lround(margin * 4)},
+                                       {'t', tint}}) {
+        key.push_back(mark);
+        AppendNumber(key, number);
+    }
     auto it = sized_.find(key);
     if (it != sized_.end()) {
         it->second.lastUsed = frame_;
@@ -85,14 +92,15 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
     e.lastUsed = frame_;
     e.bytes = bytes;
     sizedBytes_ += bytes;
-    return &sized_.emplace(std::move(key), e).first->second.texture;
+    return &sized_.emplace(key, e).first->second.texture;
 }
 
 const Art::Texture& Art::Get(std::string_view name, int frame) {
-    std::string key(name);
+    std::string& key = key_;
+    key.assign(name);
     if (frame != 0) {
         key.push_back('#');
-        key.append(std::to_string(frame));
+        AppendNumber(key, frame);
     }
     auto it = textures_.find(key);
     if (it != textures_.end()) return it->second;
@@ -103,7 +111,7 @@ const Art::Texture& Art::Get(std::string_view name, int frame) {
     t.width = canvas.Width();
     t.height = canvas.Height();
     t.texture = MakeTexture(renderer_, canvas, smooth_);
-    return textures_.emplace(std::move(key), t).first->second;
+    return textures_.emplace(key, t).first->second;
 }
 
 }  // namespace taxi::sdl

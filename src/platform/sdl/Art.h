@@ -57,6 +57,7 @@ private:
     size_t sizedBytes_ = 0;
     long frame_ = 0;
     int paintedThisFrame_ = 0;
+    std::string key_;  // the last lookup's key, its room kept for the next
 };
 
 }  // namespace taxi::sdl

@@ -125,12 +125,20 @@ void Renderer::DrawFlatLayer(const Color& background) {
     const int stride = pitch / 4;
     const uint32_t fill = render::ToArgb({background.r, background.g, background.b, 1});
     flatLayer_.Prepare(town_.View(), town_.FlatPictures(), w, h);
-    workers_.Run(h, [&](int begin, int end) {
+    // The job holds one reference, small enough for std::function to keep without an
+    // allocation each frame.
+    struct {
+        uint32_t* out;
+        int stride, w;
+        uint32_t fill;
+        const render::FlatLayer& layer;
+    } job{out, stride, w, fill, flatLayer_};
+    workers_.Run(h, [&job](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-            uint32_t* line = out + static_cast<size_t>(y) * stride;
-            std::fill(line, line + w, fill);
+            uint32_t* line = job.out + static_cast<size_t>(y) * job.stride;
+            std::fill(line, line + job.w, job.fill);
         }
-        flatLayer_.DrawRows(out, stride, begin, end);
+        job.layer.DrawRows(job.out, job.stride, begin, end);
     });
     SDL_UnlockTexture(groundTarget_);
     SDL_Rect dst = ToRect(box_);

@@ -4,11 +4,18 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace taxi::sdl {
 
 namespace {
+
+void AppendNumber(std::string& text, long number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    text.append(digits, end);
+}
 
 constexpr int kMinPixelSize = 6;
 constexpr int kMaxPixelSize = 400;
@@ -123,13 +130,20 @@ const TextCache::Laid* TextCache::Layout(std::string_view text, int pixelSize, b
                                          int maxWidth, int maxHeight, Align align,
                                          SDL_Color colour) {
     if (text.empty() || boldPath_.empty()) return nullptr;
-    std::string key;
-    key.reserve(text.size() + 32);
-    key.append(text);
+    // The key is built in a string kept for it, so that a text found costs no allocation.
+    std::string& key = key_;
+    key.assign(text);
     key += '\x1f';
-    key += std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(maxWidth) + "x" +
-           std::to_string(maxHeight) + static_cast<char>('0' + static_cast<int>(align));
-    for (Uint8 c : {colour.r, colour.g, colour.b, colour.a}) key += std::to_string(c) + ",";
+    AppendNumber(key, pixelSize);
+    key += bold ? 'b' : 'r';
+    AppendNumber(key, maxWidth);
+    key += 'x';
+    AppendNumber(key, maxHeight);
+    key += static_cast<char>('0' + static_cast<int>(align));
+    for (Uint8 c : {colour.r, colour.g, colour.b, colour.a}) {
+        AppendNumber(key, c);
+        key += ',';
+    }
     auto it = laid_.find(key);
     if (it != laid_.end()) {
         it->second.lastUsed = frame_;

@@ -68,6 +68,7 @@ private:
     std::string error_;
     bool ttfReady_ = false;
     std::unordered_map<std::string, Entry> laid_;
+    std::string key_;                           // the last lookup's key, its room kept for the next
     std::unordered_map<int, FontEntry> fonts_;  // key: pixel size, negative for bold
     long frame_ = 0;
 };

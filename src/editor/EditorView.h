@@ -17,8 +17,9 @@ class World;
 namespace taxi::editor {
 
 struct EditorView {
-    static constexpr float kFieldOfView = 40;  // degrees, vertical
-    static constexpr float kMinHeight = 4, kMaxHeight = 600;
+    // Narrow, so that the view is nearly a plan: tall buildings hardly lean over the roads.
+    static constexpr float kFieldOfView = 12;  // degrees, vertical
+    static constexpr float kMinHeight = 4, kMaxHeight = 800;
 
     Vec2 center;            // the ground point (x, z) in the middle of the view
     float viewHeight = 60;  // scene units seen from the top of the view to the bottom

@@ -198,7 +198,11 @@ render::PixelRect Editor::ViewBox() const {
 }
 
 int Editor::Run(std::ostream& errors) {
-    art_ = std::make_unique<sdl::Art>(renderer_, true);
+    // Filtered pictures only where a graphics processor draws them.
+    SDL_RendererInfo info{};
+    const bool software =
+        SDL_GetRendererInfo(renderer_, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    art_ = std::make_unique<sdl::Art>(renderer_, !software);
     std::vector<std::filesystem::path> fonts;
     if (!options_.content.empty()) fonts.push_back(options_.content);
     text_ = std::make_unique<sdl::TextCache>(renderer_, fonts);

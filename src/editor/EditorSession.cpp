@@ -346,6 +346,11 @@ void EditorSession::MoveObject(Object& object, const Vec3& worldPosition, bool c
     Edit([&] { object.SetPosition(worldPosition); }, "move " + PathKey(PathOf(object)));
 }
 
+void EditorSession::RotateObject(Object& object, const Vec3& localDegrees, bool continuing) {
+    if (!continuing) lastMergeKey_.clear();
+    Edit([&] { object.SetLocalEulerAngles(localDegrees); }, "turn " + PathKey(PathOf(object)));
+}
+
 void EditorSession::SetActive(Object& object, bool active) {
     lastMergeKey_.clear();
     Edit([&] { object.SetActive(active); });

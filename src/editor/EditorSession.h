@@ -86,6 +86,9 @@ public:
     // Moves an object to a world position; one step of undo for a whole drag when
     // `continuing` says it goes on from the last move of the same object.
     void MoveObject(Object& object, const Vec3& worldPosition, bool continuing = false);
+    // Turns an object to local Euler angles (degrees), one step of undo for a whole drag
+    // of the angles as for a move.
+    void RotateObject(Object& object, const Vec3& localDegrees, bool continuing = false);
     void SetActive(Object& object, bool active);
     void Rename(Object& object, const std::string& name);
     // Runs an operation of a component (an authoring command such as AddNode).

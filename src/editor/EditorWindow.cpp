@@ -756,12 +756,13 @@ void Editor::Inspector() {
         }
     }
     Vec3 position = o->Position();
-    if (ImGui::IsItemActivated()) session_.BreakMerge();
     if (ImGui::DragFloat3("Position", &position.x, 0.05f)) {
         session_.MoveObject(*o, position, !ImGui::IsItemActivated());
     }
-    const Vec3 euler = o->LocalEulerAngles();
-    ImGui::TextDisabled("Rotation %.1f, %.1f, %.1f", euler.x, euler.y, euler.z);
+    Vec3 euler = o->LocalEulerAngles();
+    if (ImGui::DragFloat3("Rotation", &euler.x, 0.5f)) {
+        session_.RotateObject(*o, euler, !ImGui::IsItemActivated());
+    }
     ImGui::PopItemWidth();
     ImGui::Spacing();
     size_t index = 0;

@@ -111,8 +111,21 @@ Json InLookOf(const Json& fresh, const Json* old) {
     return fresh;
 }
 
-Json Changed(const Json& after, const Json* old) {
-    return InLookOf(TidyNumbers(after), old);
+// Angles come back from a rotation a few units in the last place off (50 reads 49.99999):
+// a ten-thousandth of a degree is far below anything an author sets.
+Json RoundAngles(const Json& angles) {
+    if (!angles.is_array()) return angles;
+    Json out = Json::array();
+    for (const Json& a : angles) {
+        out.push_back(a.is_number_float()
+                          ? Json(static_cast<float>(std::round(a.get<double>() * 1e4) / 1e4))
+                          : a);
+    }
+    return out;
+}
+
+Json Changed(const std::string& key, const Json& after, const Json* old) {
+    return InLookOf(TidyNumbers(key == "rotation" ? RoundAngles(after) : after), old);
 }
 
 bool KeyChanged(const Json& before, const Json& after, const std::string& key) {
@@ -134,7 +147,7 @@ Json MergeKeys(const Json& document, const Json& before, const Json& after,
         if (!KeyChanged(before, after, key)) {
             items.emplace_back(key, item.value());
         } else if (after.contains(key)) {
-            items.emplace_back(key, Changed(after[key], &item.value()));
+            items.emplace_back(key, Changed(key, after[key], &item.value()));
         }
     }
     std::string previous;
@@ -150,7 +163,7 @@ Json MergeKeys(const Json& document, const Json& before, const Json& after,
                                       [&](const auto& kv) { return kv.first == previous; });
                 at = p == items.end() ? items.end() : std::next(p);
             }
-            items.insert(at, {key, Changed(item.value(), nullptr)});
+            items.insert(at, {key, Changed(key, item.value(), nullptr)});
         }
         if (std::any_of(items.begin(), items.end(),
                         [&](const auto& kv) { return kv.first == key; })) {

@@ -229,6 +229,20 @@ TEST_F(EditorSessionTest, UndoGoesAHundredStepsBack) {
     EXPECT_EQ(Obj("House").Position(), (Vec3{150, 0, 5}));
 }
 
+TEST_F(EditorSessionTest, TurningIsOneStepAndKeepsTheLineOtherwise) {
+    OpenCopy(kScenes / "route.json");
+    for (float y : {50.0f, 70.0f, 90.0f}) session_.RotateObject(Obj("House"), {0, y, 0}, y > 50);
+    EXPECT_EQ(session_.UndoSteps(), 1u);
+    SaveOrFail();
+    const std::string saved = ReadBytes(file_);
+    EXPECT_NE(
+        saved.find("{\"name\": \"House\", \"position\": [5, 0, 5], \"rotation\": [0, 90, 0],"),
+        std::string::npos)
+        << saved;
+    ASSERT_TRUE(session_.Undo());
+    EXPECT_NEAR(Obj("House").LocalEulerAngles().y, 45, 1e-3f);
+}
+
 TEST_F(EditorSessionTest, DuplicateAndDeleteAreUndone) {
     OpenCopy(kScenes / "route.json");
     Object* copy = session_.Duplicate(Obj("House"));

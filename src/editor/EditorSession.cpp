@@ -420,12 +420,30 @@ bool EditorSession::Redo() {
 void EditorSession::ShowInEditor(Object& object, bool shown) {
     ObjectPath path = PathOf(object);
     auto it = std::find(shown_.begin(), shown_.end(), path);
+    // Everything the object keeps hidden comes with it: a level's second trip, its traffic
+    // cars standing at their start point.
+    std::vector<ObjectPath> below;
+    std::function<void(Object&)> collect = [&](Object& o) {
+        for (size_t i = 0; i < o.ChildCount(); ++i) {
+            Object& child = *o.Child(i);
+            if (child.IsDestroyed()) continue;
+            if (!child.ActiveSelf()) below.push_back(PathOf(child));
+            collect(child);
+        }
+    };
+    collect(object);
     if (shown && it == shown_.end()) {
         shown_.insert(shown_.begin(), path);
+        for (const ObjectPath& p : below) {
+            if (std::find(shown_.begin(), shown_.end(), p) == shown_.end()) shown_.push_back(p);
+        }
         object.SetActive(true);
+        for (const ObjectPath& p : below) Find(p)->SetActive(true);
         world_->RunPendingStarts();
     } else if (!shown && it != shown_.end()) {
-        shown_.erase(it);
+        std::erase_if(shown_, [&](const ObjectPath& p) {
+            return p.size() >= path.size() && std::equal(path.begin(), path.end(), p.begin());
+        });
         // Back as the document has it.
         std::string error;
         Build(document_, error);

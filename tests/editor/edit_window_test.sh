@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The editor in a real X window on a display of its own (Xvfb): the bundled game scene opens
+# The editor without a display ends with one line and status 2. In a real X window on a
+# display of its own (Xvfb): the bundled game scene opens
 # with its first level shown; opening and closing it writes nothing; a node dragged with the
 # mouse and saved with Ctrl+S changes that node's position in the file and nothing else; and
 # a screenshot of the editor shows the route's guides in their colours.
@@ -17,6 +18,12 @@ for tool in Xvfb xdotool python3; do
         exit 77
     fi
 done
+
+# Without a display: one line and status 2, before any window is tried.
+status=0
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$taxi" edit "$content/game.json" 2>&1) || status=$?
+[ "$status" = 2 ] || { echo "without a display the editor ended with $status: $out"; exit 1; }
+[ "$(printf '%s\n' "$out" | grep -c '^taxi edit: ')" = 1 ] || { echo "without a display: $out"; exit 1; }
 
 work=$(mktemp -d)
 xvfb=""

@@ -207,6 +207,11 @@ void EditorSession::SetUpPreviewRoute() {
             std::find_if(list.begin(), list.end(), [&](const auto& u) { return u.get() == c; }) -
             list.begin());
         previewRoute_ = {PathOf(c->GetObject()), index};
+        if (!chosenBefore || earlier->first != previewRoute_->first) {
+            AddLog("The preview drives " + c->GetObject().Path() + " along " + nodes->Path() +
+                       " (the game chooses the level's nodes when it plays)",
+                   false);
+        }
         return;
     }
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The editor without a display ends with one line and status 2. In a real X window on a
-# display of its own (Xvfb): the bundled game scene opens
-# with its first level shown; opening and closing it writes nothing; a node dragged with the
-# mouse and saved with Ctrl+S changes that node's position in the file and nothing else; and
-# a screenshot of the editor shows the route's guides in their colours.
+# display of its own (Xvfb): the bundled game scene opens with its first level shown;
+# opening and closing it writes nothing; a node dragged with the mouse and saved with Ctrl+S
+# changes that node's position in the file and nothing else; and a screenshot of the editor
+# shows the route's guides in their colours.
 #
 #   edit_window_test.sh TAXI CONTENT
 #

@@ -499,8 +499,15 @@ void Editor::DrawTown(float dt) {
 }
 
 void Editor::DrawGuides() {
-    if (!session_.IsOpen()) return;
     const render::PixelRect box = ViewBox();
+    if (!loadError_.empty()) {
+        ImDrawList* front = ImGui::GetForegroundDrawList();
+        front->AddText(ImVec2(box.x + 16, box.y + 16), IM_COL32(255, 255, 255, 255),
+                       "The scene cannot be opened; its file is left as it is:");
+        front->AddText(nullptr, 0, ImVec2(box.x + 16, box.y + 40), IM_COL32(255, 120, 110, 255),
+                       loadError_.c_str(), nullptr, box.w - 32);
+    }
+    if (!session_.IsOpen()) return;
     const render::CameraView camera = view_.Camera(box);
     const float ppu = view_.PixelsPerUnit(box);
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
@@ -541,10 +548,6 @@ void Editor::DrawGuides() {
         }
     }
     draw->PopClipRect();
-    if (!loadError_.empty()) {
-        ImGui::GetForegroundDrawList()->AddText(ImVec2(box.x + 16, box.y + 16),
-                                                IM_COL32(255, 120, 110, 255), loadError_.c_str());
-    }
 }
 
 void Editor::FrameSelection() {
@@ -760,6 +763,10 @@ void Editor::Inspector() {
         session_.MoveObject(*o, position, !ImGui::IsItemActivated());
     }
     Vec3 euler = o->LocalEulerAngles();
+    // Shown as an author would write them: 0 rather than -0 or 359.99999.
+    for (float* a : {&euler.x, &euler.y, &euler.z}) {
+        if (std::fabs(*a) < 5e-4f || std::fabs(*a - 360) < 5e-4f) *a = 0;
+    }
     if (ImGui::DragFloat3("Rotation", &euler.x, 0.5f)) {
         session_.RotateObject(*o, euler, !ImGui::IsItemActivated());
     }
@@ -912,7 +919,9 @@ void Editor::FieldWidget(Component& c, const FieldInfo& f) {
     if (!f.help.empty()) {
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", f.help.c_str());
         ImGui::Indent();
+        ImGui::PushTextWrapPos(0);
         ImGui::TextDisabled("%s", f.help.c_str());
+        ImGui::PopTextWrapPos();
         ImGui::Unindent();
     }
     if (edited) {
@@ -1024,7 +1033,10 @@ int RunEdit(const EditOptions& options, const TypeRegistry& types, std::ostream&
 
     EditorSession session(types);
     std::string loadError;
-    if (!session.Open(file, loadError)) errors << loadError << "\n";
+    if (!session.Open(file, loadError)) {
+        errors << loadError << "\n";
+        session.AddLog(loadError, true);
+    }
 
     const std::string title = "Taxi Town editor - " + file.string();
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,

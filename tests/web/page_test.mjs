@@ -1,9 +1,9 @@
 // The web build in headless Chromium, played with touch on a phone-sized page: the splash
-// and then the main menu are drawn (not blank, not the same picture), sound starts with the
-// first touch, a tap on play and a held finger drive the car (its dumps in the console trace
-// move), a hidden page stops the game and its sound and saves the store, the car is driven
-// through the first level, and after a reload the saved level number is the one the level
-// left. Usage: node page_test.mjs BUILD_FOLDER [SCREENSHOT_FOLDER]
+// and then the main menu are drawn (not blank, not the same picture), a store page opens in
+// a new tab, sound starts with the first touch, a tap on play and a held finger drive the car
+// (its dumps in the console trace move), a hidden page stops the game and its sound and saves
+// the store, the car is driven through the first level, and after a reload the saved level
+// number is the one the level left. Usage: node page_test.mjs BUILD_FOLDER [SCREENSHOT_FOLDER]
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -27,6 +27,7 @@ const kNotNow = [180, 460];
 const kRoad = [180, 300];
 const kOk = [180, 190];
 const kNext = [180, 475];
+const kRateUs = [97, 555];
 
 async function screenshot(page, name) {
     const png = await page.screenshot({ type: "png" });
@@ -76,6 +77,20 @@ try {
         await page.touchscreen.tap(...kNotNow);
         await until(() => popup(false), 5, "the rate popup to close");
     }
+
+    // A store page opens in a new tab, the game's page left as it is.
+    const tabOpened = browser.waitForTarget((t) => t.url().startsWith("https://"),
+                                            { timeout: 10000 });
+    await page.touchscreen.tap(...kRateUs);
+    const open = await until(() => seen.events.find((e) => e.ev === "open"), 5,
+                             "the store page to be handed over");
+    const tab = await tabOpened;
+    assert.equal(tab.url(), open.url, "the new tab shows the store page");
+    assert.ok(seen.events.every((e) => e.ev !== "error"), "the tab opened without an error");
+    const tabPage = await tab.page();
+    if (tabPage) await tabPage.close();
+    await page.bringToFront();
+    step(`a store page opened in a new tab (${open.url})`);
 
     const before = position(await dumpCar(page, seen));
     await page.touchscreen.tap(...kPlay);

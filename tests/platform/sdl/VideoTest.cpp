@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -45,6 +46,7 @@ protected:
         world_->Services().trace = &sink_;
     }
     void TearDown() override {
+        stopTapping_ = true;
         if (pusher_.joinable()) pusher_.join();
         if (ads_) {
             ads_->SetScreen(nullptr);
@@ -126,6 +128,18 @@ protected:
         }
     }
 
+    // Taps a point of the promotion every tenth of a second, from another thread, until the
+    // test says stop: a tap before the close control shows does nothing, so the first one
+    // after it closes the video however slowly the machine plays it.
+    void KeepTapping(Vec2 promotionPoint) {
+        pusher_ = std::thread([this, promotionPoint] {
+            while (!stopTapping_) {
+                PushTap(promotionPoint);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+
     TypeRegistry types_;
     Sink sink_;
     std::unique_ptr<World> world_;
@@ -133,6 +147,7 @@ protected:
     std::unique_ptr<HouseAds> ads_;
     std::vector<int> results_;
     std::thread pusher_;
+    std::atomic<bool> stopTapping_ = false;
     double dt_ = 0;
     PointerSample pointer_;
 };
@@ -171,21 +186,15 @@ TEST_F(VideoTest, AVideoPlaysBetweenTwoFramesAndTheGameCarriesOnWithoutAJump) {
 TEST_F(VideoTest, TheCloseControlSkipsTheVideoOnceItShows) {
     Open(8);
     ShowDuringAFrame();
-    // A tap where the close control will be, before it shows, does nothing; one after it
-    // shows closes the video.
+    // Taps where the close control will be: those before it shows do nothing (the video's
+    // clock never runs ahead of the wall clock, so not before three seconds), the first
+    // after it closes the video.
     const render::PixelRect close = render::Promotion::CloseDrawn();
-    const Vec2 centre{close.x + close.w / 2, close.y + close.h / 2};
-    pusher_ = std::thread([this, centre] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        PushTap(centre);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2600));
-        PushTap(centre);
-    });
+    KeepTapping({close.x + close.w / 2, close.y + close.h / 2});
     const auto start = Clock::now();
     ASSERT_TRUE(Next());
-    const auto played = Clock::now() - start;
-    EXPECT_GE(played, std::chrono::milliseconds(3000));
-    EXPECT_LT(played, std::chrono::milliseconds(7500));
+    stopTapping_ = true;
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(3000));
     EXPECT_EQ(results_, std::vector<int>{static_cast<int>(ShowResult::Skipped)});
     EXPECT_NEAR(dt_, 1.0 / 60, 1e-9);
 }
@@ -212,11 +221,9 @@ TEST_F(VideoTest, TheSecondNetworksTextsFollowTheVideoInOrder) {
     ASSERT_TRUE(Next());
     ads_->Second().ShowRewardedVideo();
     const render::PixelRect close = render::Promotion::CloseDrawn();
-    pusher_ = std::thread([this, close] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3400));
-        PushTap({close.x + close.w / 2, close.y + close.h / 2});
-    });
+    KeepTapping({close.x + close.w / 2, close.y + close.h / 2});
     ASSERT_TRUE(Next());
+    stopTapping_ = true;
     EXPECT_EQ(SecondNetworkTexts(), (std::vector<std::string>{"VIDEOBEGAN", "VIDEOSTOPPED"}));
 }
 

@@ -2,8 +2,8 @@
 // and then the main menu are drawn (not blank, not the same picture), a store page opens in
 // a new tab, sound starts with the first touch, a tap on play and a held finger drive the car
 // (its dumps in the console trace move), a hidden page stops the game and its sound and saves
-// the store, the car is driven through the first level, and after a reload the saved level
-// number is the one the level left. Usage: node page_test.mjs BUILD_FOLDER [SCREENSHOT_FOLDER]
+// the store, the car is driven through the first level, a rewarded video plays over the game
+// to its end, and after a reload the saved level number is the one the level left. Usage: node page_test.mjs BUILD_FOLDER [SCREENSHOT_FOLDER]
 import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -28,6 +28,7 @@ const kRoad = [180, 300];
 const kOk = [180, 190];
 const kNext = [180, 475];
 const kRateUs = [97, 555];
+const kDouble = [180, 382];
 
 async function screenshot(page, name) {
     const png = await page.screenshot({ type: "png" });
@@ -175,7 +176,26 @@ try {
     }
     await page.touchscreen.touchEnd();
     await sleep(500);
-    await screenshot(page, "level-done");
+    const levelDoneShot = await screenshot(page, "level-done");
+
+    // A rewarded video plays over the game in the page and, watched to its end, pays.
+    const results = () => seen.events.filter((e) => e.ev === "ad" && e.what === "result");
+    await page.touchscreen.tap(...kDouble);
+    await until(() => seen.events.find((e) => e.ev === "ad" && e.what === "show"), 5,
+                "a video to be asked for");
+    await sleep(2000);
+    const video = await screenshot(page, "video");
+    assert.ok(colourCount(video) > 20, "the video is drawn");
+    assert.ok(differingShare(video, levelDoneShot) > 0.3, "the video covers the game");
+    const result = await until(() => results()[0], 20, "the video to end");
+    assert.equal(result.outcome, "finished");
+    const money = () => seen.events.filter((e) => e.ev === "text" &&
+        e.object === "Canvas/GameCompleteScreen/Panel/Money").map((e) => e.value);
+    await until(() => money().includes("$80"), 5, "the fare to be doubled");
+    assert.deepEqual(money().slice(0, 1), ["$40"]);
+    step(`a rewarded video played in the page (${result.network} network) and doubled the fare`);
+    await sleep(1500);
+    await screenshot(page, "after-video");
     await page.touchscreen.tap(...kNext);
     const level = await until(levelDone, 10, "the next level to be saved");
     assert.equal(level.int, 1);

@@ -145,7 +145,7 @@ void Stop(const std::string& text) {
 
 void Frame() {
     PageGame& g = *game;
-    if (!g.backend->Ready()) return;
+    if (!g.backend->Ready(g.session->GetWorld())) return;
     if (g.session->Step()) return;
     emscripten_cancel_main_loop();
     int status = g.session->Finish();
@@ -250,6 +250,11 @@ int main() {
         Stop(error);
         return 0;
     }
+    // The networks' videos play in the page, which says how each ended.
+    g.backend->Videos().OnEnded([&g](const std::string& network, taxi::ShowResult outcome) {
+        g.ads->EndVideo(network, outcome);
+    });
+    g.ads->SetScreen(&g.backend->Videos());
     taxi::web::RestoreStoreFolder(Begin);
     return 0;
 }

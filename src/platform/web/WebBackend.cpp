@@ -169,9 +169,10 @@ void WebBackend::HandleEvent(const SDL_Event& e) {
     }
 }
 
-bool WebBackend::Ready() {
+bool WebBackend::Ready(World& world) {
+    std::vector<SDL_Event> events;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) HandleEvent(e);
+    while (SDL_PollEvent(&e)) events.push_back(e);
     bool hidden = taxi_page_hidden() != 0;
     if (hidden && !hidden_) {
         // A finger held as the page went away is let go, and the time away is not game time.
@@ -181,7 +182,85 @@ bool WebBackend::Ready() {
     }
     hidden_ = hidden;
     if (audio_) audio_->SetPaused(hidden_);
+    // A video begun in the last frame plays now, before the game's next frame.
+    if (!promotion_ && videos_.Waiting()) {
+        video_ = videos_.Take();
+        promotion_.emplace(video_.seconds);
+        const bool muted =
+            world.Services().HasStore() && world.Services().Store().GetInt(kMutedKey) != 0;
+        if (audio_) audio_->BeginVideoSound(muted);
+        lastVideoMs_ = emscripten_get_now();
+    }
+    if (promotion_) {
+        VideoFrame(world, events);
+        return false;
+    }
+    for (const SDL_Event& event : events) HandleEvent(event);
     return !hidden_ && !quit_;
+}
+
+void WebBackend::VideoFrame(World& world, const std::vector<SDL_Event>& events) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    for (const SDL_Event& e : events) {
+        std::optional<std::pair<bool, Vec2>> edge;
+        if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
+            e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+            edge = {e.type == SDL_MOUSEBUTTONDOWN,
+                    {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}};
+        } else if (e.type == SDL_FINGERDOWN || e.type == SDL_FINGERUP) {
+            edge = {e.type == SDL_FINGERDOWN,
+                    {e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)}};
+        } else if (e.type == SDL_QUIT) {
+            quit_ = true;
+        }
+        if (!edge) continue;
+        const Vec2 at = render::Promotion::ToPromotion(WindowBox(), edge->second);
+        if (edge->first) {
+            promotion_->PointerDown(at);
+        } else {
+            promotion_->PointerUp(at);
+        }
+    }
+    const double now = emscripten_get_now();
+    if (hidden_ || quit_) {
+        // Away: the video waits where it was, silent.
+        lastVideoMs_ = now;
+        if (quit_) EndVideo();
+        return;
+    }
+    if (!promotion_->Outcome()) promotion_->Advance((now - lastVideoMs_) / 1000.0);
+    lastVideoMs_ = now;
+    if (promotion_->Outcome()) {
+        EndVideo();
+        return;
+    }
+    if (audio_) {
+        for (const render::PromoSound& sound : promotion_->TakeSounds()) {
+            audio_->PlayVideoSound(sound.clip, sound.loop, sound.gain, sound.rate);
+        }
+    }
+    art_->BeginFrame();
+    SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
+    SDL_RenderClear(sdlRenderer_);
+    sdl::DrawPromotion(sdlRenderer_, *art_, *text_, promotion_->Lay(OutputBox()));
+    text_->EndFrame();
+    SDL_RenderPresent(sdlRenderer_);
+    if (options_.frameTimes) {
+        world.Services().Emit("frame", {{"work_ms", emscripten_get_now() - now}, {"video", true}});
+    }
+}
+
+void WebBackend::EndVideo() {
+    // A page closed during the video closes the video too, unwatched.
+    const ShowResult outcome = promotion_->Outcome().value_or(ShowResult::Skipped);
+    promotion_.reset();
+    if (audio_) audio_->EndVideoSound();
+    pointer_.Cancel();
+    fingerId_ = -1;
+    // The game carries on with an ordinary frame, as after a time away.
+    resumed_ = true;
+    videos_.End(video_, outcome);
 }
 
 bool WebBackend::NextFrame(World& world, double& realDeltaTime, PointerSample& pointer) {

@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/Backend.h"
+#include "platform/sdl/VideoPlayer.h"
 #include "render/PointerTracker.h"
+#include "render/Promotion.h"
 #include "render/View.h"
 
 struct SDL_Window;
@@ -34,7 +37,9 @@ struct PageOptions {
 // each frame; nothing here waits. While the page is hidden no frame runs and no sound plays
 // (Hidden() says so; the sound is stopped by the page itself, as frames do not run then), and
 // the game carries on from where it was, without a jump in game time. Browsers start sound
-// only after a gesture: the first touch, click or key starts it.
+// only after a gesture: the first touch, click or key starts it. A network's video plays over
+// the game, an animation frame at a time, as in the window (sdl::VideoPlayer): meanwhile
+// the game gets no frames and no input.
 class WebBackend : public Backend {
 public:
     // Opens the canvas; null with `error` set when it cannot.
@@ -43,18 +48,25 @@ public:
     WebBackend(const WebBackend&) = delete;
     WebBackend& operator=(const WebBackend&) = delete;
 
-    // Handles the events that came since the last frame; true when a frame should run now.
-    bool Ready();
+    // Handles the events that came since the last frame (and plays a frame of a network's
+    // video, if one is on); true when a game frame should run now.
+    bool Ready(World& world);
+    // The ad networks' videos (VideoPlayer.h): HouseAds begins them, the page plays them.
+    sdl::VideoPlayer& Videos() { return videos_; }
     bool NextFrame(World& world, double& realDeltaTime, PointerSample& pointer) override;
     void Present(World& world) override;
 
     void HandleEvent(const SDL_Event& event);
+    bool PlayingVideo() const { return promotion_.has_value(); }
     bool Hidden() const { return hidden_; }
     render::Letterbox WindowBox() const;
     render::Letterbox OutputBox() const;
 
 private:
     explicit WebBackend(const PageOptions& options);
+    // One animation frame of the video on: the pointer's presses go to its close control.
+    void VideoFrame(World& world, const std::vector<SDL_Event>& events);
+    void EndVideo();
 
     PageOptions options_;
     SDL_Window* window_ = nullptr;
@@ -77,6 +89,11 @@ private:
     bool presentedOnce_ = false;
     int drawnScene_ = -1;
     bool wasControlPressed_ = false;
+
+    sdl::VideoPlayer videos_;
+    std::optional<render::Promotion> promotion_;
+    HouseVideo video_;
+    double lastVideoMs_ = 0;
 };
 
 }  // namespace taxi::web

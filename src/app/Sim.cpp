@@ -216,7 +216,10 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
 
     // The runner's log reaches only the trace; what the store reports goes to the terminal
     // too, since a game that cannot save must not look as if it did.
-    std::unique_ptr<WorldStore> store = WorldStore::Open(prefsPath, error, &errors);
+    // The fresh store goes with the run, so it is never synced to the disk.
+    std::unique_ptr<WorldStore> store =
+        WorldStore::Open(prefsPath, error, &errors,
+                         temporary ? Prefs::Durability::Throwaway : Prefs::Durability::Kept);
     if (!store) {
         errors << error << "\n";
         return 2;

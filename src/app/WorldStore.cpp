@@ -7,19 +7,22 @@
 namespace taxi {
 
 std::unique_ptr<WorldStore> WorldStore::Open(const std::filesystem::path& path, std::string& error,
-                                             std::ostream* terminal) {
+                                             std::ostream* terminal, Prefs::Durability durability) {
     std::unique_ptr<WorldStore> store(new WorldStore());
     WorldStore* self = store.get();
     try {
         if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-        store->prefs_ = Prefs::Open(path, [self, terminal](const std::string& line) {
-            if (terminal) *terminal << "taxi: " << line << "\n";
-            if (self->world_) {
-                self->world_->Services().LogError(line);
-            } else {
-                self->pendingErrors_.push_back(line);
-            }
-        });
+        store->prefs_ = Prefs::Open(
+            path,
+            [self, terminal](const std::string& line) {
+                if (terminal) *terminal << "taxi: " << line << "\n";
+                if (self->world_) {
+                    self->world_->Services().LogError(line);
+                } else {
+                    self->pendingErrors_.push_back(line);
+                }
+            },
+            durability);
     } catch (const std::exception& e) {
         error = path.string() + ": " + e.what();
         return nullptr;

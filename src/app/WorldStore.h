@@ -22,7 +22,8 @@ public:
     // has to wait) goes to the world's log as an error line, and also to `terminal` when one
     // is given (a runner whose log does not reach the terminal by itself).
     static std::unique_ptr<WorldStore> Open(const std::filesystem::path& path, std::string& error,
-                                            std::ostream* terminal = nullptr);
+                                            std::ostream* terminal = nullptr,
+                                            Prefs::Durability durability = Prefs::Durability::Kept);
     ~WorldStore();
 
     // Gives `world` the store, logs what opening it reported, and tells `listener` (if any)

@@ -193,7 +193,8 @@ struct Prefs::Impl {
 
     // Opens the file, checks it, prepares the statements and switches it to write-ahead
     // logging. On failure nothing is left open and `failure` says what was wrong.
-    static std::unique_ptr<Impl> TryOpen(const fs::path& path, OpenFailure& failure) {
+    static std::unique_ptr<Impl> TryOpen(const fs::path& path, Durability durability,
+                                         OpenFailure& failure) {
         auto impl = std::make_unique<Impl>();
         sqlite3* raw = nullptr;
         const int openRc = sqlite3_open_v2(path.c_str(), &raw,
@@ -204,6 +205,11 @@ struct Prefs::Impl {
             return impl->Abandon();
         }
         sqlite3_busy_timeout(impl->db.get(), kBusyTimeoutMs);
+        const bool synced = durability == Durability::Kept;
+        if (!synced && !impl->Exec("PRAGMA synchronous=OFF")) {
+            failure = {"could not be set up (" + impl->ErrorText() + ")", impl->LastErrorIsInUse()};
+            return impl->Abandon();
+        }
 
         // Checks come before anything is written, so that a file found bad is set aside
         // exactly as it was.
@@ -227,7 +233,7 @@ struct Prefs::Impl {
         // Commits reach the operating system at once, which outlives a killed process;
         // syncing to the device is left to checkpoints, which Flush() forces.
         if (!QueryTexts(impl->db.get(), "PRAGMA journal_mode=WAL", rows) ||
-            !impl->Exec("PRAGMA synchronous=NORMAL")) {
+            (synced && !impl->Exec("PRAGMA synchronous=NORMAL"))) {
             failure = {"could not be switched to write-ahead logging (" + impl->ErrorText() + ")",
                        impl->LastErrorIsInUse()};
             return impl->Abandon();
@@ -345,7 +351,7 @@ struct Prefs::Impl {
     }
 };
 
-std::unique_ptr<Prefs> Prefs::Open(const fs::path& path, ErrorLog errorLog) {
+std::unique_ptr<Prefs> Prefs::Open(const fs::path& path, ErrorLog errorLog, Durability durability) {
     std::error_code ec;
     const fs::path parent = path.parent_path();
     if (!parent.empty() && !fs::is_directory(parent, ec)) {
@@ -361,7 +367,7 @@ std::unique_ptr<Prefs> Prefs::Open(const fs::path& path, ErrorLog errorLog) {
 
     const bool existed = PathExists(path);
     OpenFailure failure;
-    std::unique_ptr<Impl> impl = Impl::TryOpen(path, failure);
+    std::unique_ptr<Impl> impl = Impl::TryOpen(path, durability, failure);
     if (!impl && existed && !failure.fileInUse) {
         // A healthy store that cannot be written (a read-only file, folder or disk) is not
         // damaged: it is read as it is, and the game plays without saving.
@@ -387,7 +393,7 @@ std::unique_ptr<Prefs> Prefs::Open(const fs::path& path, ErrorLog errorLog) {
         const std::string line = "prefs: " + path.string() + " " + failure.reason +
                                  "; moved it to " + aside.string() + " and started a fresh store";
         ReportError(errorLog, OneLine(line));
-        impl = Impl::TryOpen(path, failure);
+        impl = Impl::TryOpen(path, durability, failure);
         if (!impl) {
             throw std::runtime_error("prefs: no store can be made: " + path.string() + " " +
                                      failure.reason);

@@ -37,12 +37,17 @@ public:
 class Prefs {
 public:
     using ErrorLog = std::function<void(const std::string&)>;
+    // A store kept for later games syncs its commits to the device at checkpoints and at
+    // Flush(). A store that is removed when its run ends (a headless run's fresh store) has
+    // nothing to keep: it is never synced, and everything else about it stays the same.
+    enum class Durability { Kept, Throwaway };
 
     // Opens or creates the store at `path`. A file that is not a store or fails its
     // integrity check is renamed aside (next to it, with a ".broken-N" suffix), reported
     // through `errorLog`, and a fresh store is made in its place. Never throws for a bad file;
     // throws std::runtime_error only when no store can be made at that path at all.
-    static std::unique_ptr<Prefs> Open(const std::filesystem::path& path, ErrorLog errorLog = {});
+    static std::unique_ptr<Prefs> Open(const std::filesystem::path& path, ErrorLog errorLog = {},
+                                       Durability durability = Durability::Kept);
     ~Prefs();
 
     Prefs(const Prefs&) = delete;

@@ -45,6 +45,12 @@ constexpr std::string_view kCloseMessage = "DisableGesturePanel";
 // The rate-for-coins popup over the main menu: a player who came to drive closes it.
 constexpr std::string_view kClosePopup = "Close";
 
+// Whether the player ever presses a control with this operation.
+bool PlayerUses(std::string_view operation) {
+    return operation == kRevive || operation == kNext || operation == kPlay ||
+           operation == kCloseMessage || operation == kClosePopup;
+}
+
 std::string OneDecimal(double seconds) {
     std::ostringstream out;
     out << std::fixed << std::setprecision(1) << seconds;
@@ -83,7 +89,8 @@ void Autoplay::Rescan(World& world) {
     for (Component* c : world.ComponentsInOrder()) {
         if (c->IsDestroyed()) continue;
         if (auto* button = dynamic_cast<Button*>(c)) {
-            controls_.emplace_back(button);
+            // Asked for by operation several times a frame: only those the player presses.
+            if (PlayerUses(button->Operation)) controls_.emplace_back(button);
         } else if (auto* traffic = dynamic_cast<Traffic*>(c)) {
             traffic_.emplace_back(traffic);
         } else if (auto* pooler = dynamic_cast<TrafficPooler*>(c)) {

@@ -6,7 +6,13 @@
 
 namespace taxi {
 
-Object::Object(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+Object::Object(World& world, std::string name) : world_(&world), name_(std::move(name)) {
+    TransformChanged();
+}
+
+void Object::TransformChanged() {
+    transformStamp_ = ++world_->transformStamps_;
+}
 
 Object::~Object() {
     life_->alive = false;
@@ -78,6 +84,7 @@ void Object::SetParent(Object* parent, bool keepWorldPlacement) {
     from.erase(it);
     parent_ = parent;
     (parent ? parent->children_ : world_->roots_).push_back(std::move(self));
+    TransformChanged();
 
     if (keepWorldPlacement) {
         SetPosition(worldPosition);
@@ -108,6 +115,7 @@ Vec3 Object::Position() const {
 
 void Object::SetPosition(const Vec3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    TransformChanged();
 }
 
 Quat Object::Rotation() const {
@@ -116,10 +124,12 @@ Quat Object::Rotation() const {
 
 void Object::SetRotation(const Quat& q) {
     localRotation_ = parent_ ? (parent_->Rotation().Inverse() * q).Normalized() : q.Normalized();
+    TransformChanged();
 }
 
 void Object::RotateAboutOwnAxis(const Vec3& axis, float degrees) {
     localRotation_ = (localRotation_ * Quat::AngleAxis(degrees, axis)).Normalized();
+    TransformChanged();
 }
 
 void Object::TranslateOwn(const Vec3& delta) {

@@ -48,14 +48,37 @@ public:
 
     // Transform. Local values are relative to the parent; world values go through it.
     const Vec3& LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        TransformChanged();
+    }
     const Quat& LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quat& q) { localRotation_ = q.Normalized(); }
+    void SetLocalRotation(const Quat& q) {
+        localRotation_ = q.Normalized();
+        TransformChanged();
+    }
     const Vec3& LocalScale() const { return localScale_; }
-    void SetLocalScale(const Vec3& s) { localScale_ = s; }
+    void SetLocalScale(const Vec3& s) {
+        localScale_ = s;
+        TransformChanged();
+    }
     Vec3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
-    void SetLocalEulerAngles(const Vec3& degrees) { localRotation_ = Quat::Euler(degrees); }
+    void SetLocalEulerAngles(const Vec3& degrees) {
+        localRotation_ = Quat::Euler(degrees);
+        TransformChanged();
+    }
 
+    // Changes whenever the world placement may have: a number newer than any before it is
+    // stamped on an object whose local transform or parent changes, and this is the newest
+    // stamp on the way up to the root. Equal numbers mean the same world placement, so what
+    // is worked out from it can be kept.
+    unsigned long long PlacementStamp() const {
+        unsigned long long newest = transformStamp_;
+        for (const Object* p = parent_; p; p = p->parent_) {
+            if (p->transformStamp_ > newest) newest = p->transformStamp_;
+        }
+        return newest;
+    }
     Vec3 Position() const;
     void SetPosition(const Vec3& p);
     Quat Rotation() const;
@@ -99,6 +122,7 @@ private:
     Object(World& world, std::string name);
 
     void RefreshActiveInHierarchy(bool parentActive);
+    void TransformChanged();
 
     World* world_;
     std::shared_ptr<Lifeline> life_ = std::make_shared<Lifeline>();
@@ -114,6 +138,7 @@ private:
     Vec3 localPosition_;
     Quat localRotation_;
     Vec3 localScale_{1, 1, 1};
+    unsigned long long transformStamp_ = 0;
 };
 
 template <class T>

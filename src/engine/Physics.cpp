@@ -212,6 +212,10 @@ struct BodyRecord {
     // The object's pose when object and body last agreed; a different pose before a step
     // means game code moved the object.
     GroundPose synced;
+    // The object's pose and world scale as of its placement stamp `placedAt`.
+    GroundPose pose;
+    Vec3 scale;
+    unsigned long long placedAt = 0;
     b2Vec2 positionBeforeStep;
     float angleBeforeStep = 0;
     size_t index = 0;  // in PhysicsWorld::Impl::bodies
@@ -343,7 +347,15 @@ struct PhysicsWorld::Impl {
     // Brings the body in line with its object and components before a step.
     void Refresh(BodyRecord& record) {
         Object& object = *record.object;
-        Vec3 scale = WorldScale(object);
+        // Most bodies stand still between steps (zones, parked cars, the hidden levels'
+        // bodies): their placement is worked out again only once something above moved.
+        const unsigned long long placedAt = object.PlacementStamp();
+        if (placedAt != record.placedAt) {
+            record.pose = PoseOf(object);
+            record.scale = WorldScale(object);
+            record.placedAt = placedAt;
+        }
+        const Vec3& scale = record.scale;
         for (ShapeSlot& s : record.shapes) {
             ShapeSpec spec = SpecOf(*s.component, scale);
             if (spec != s.spec) Reshape(record, s, spec);
@@ -366,7 +378,7 @@ struct PhysicsWorld::Impl {
             body.SetLinearDamping(record.rigid->LinearDamping);
             body.SetAngularDamping(record.rigid->AngularDamping);
         }
-        GroundPose pose = PoseOf(object);
+        const GroundPose& pose = record.pose;
         if (kind == BodyType::Kinematic || pose != record.synced) {
             // A dynamic body keeps its velocity through the move.
             body.SetTransform(ToBox2D(pose.x, pose.z), ToBox2DAngle(pose.yaw));

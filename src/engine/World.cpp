@@ -279,6 +279,7 @@ Object* World::Instantiate(const Object& original, const Vec3& position, const Q
         to->localPosition_ = from.localPosition_;
         to->localRotation_ = from.localRotation_;
         to->localScale_ = from.localScale_;
+        to->TransformChanged();
         copies[&from] = to;
         for (const auto& c : from.components_) {
             if (c->destroyed_) continue;

@@ -225,6 +225,8 @@ private:
     std::vector<std::unique_ptr<Object>> graveyard_;
     std::vector<Component*> order_;
     bool orderDirty_ = true;
+    // The last placement stamp handed to an object (Object::PlacementStamp).
+    unsigned long long transformStamps_ = 0;
     std::vector<Component*> activeOrder_;
     bool activeOrderDirty_ = true;
     std::vector<Component*> updaters_;

@@ -207,6 +207,71 @@ TEST_F(PhysicsTest, BodiesFollowTheirObjectsMovedByGameCode) {
     EXPECT_NEAR(traffic->EulerAngles().y, 45.0f, 1e-3f);
 }
 
+// A zone placed by the objects above it: however they move it (or it moves under another
+// parent), its body goes with it between steps and meets the car standing where it arrives.
+TEST_F(PhysicsTest, BodiesFollowWhatMovesTheObjectsAboveThem) {
+    struct Case {
+        const char* what;
+        Vec3 zoneLocal;  // the zone's place under its holder, which stands at the origin
+        void (*move)(Object& top, Object& holder, Object& zone, Object& elsewhere);
+    };
+    const Case cases[] = {
+        {"holder moved locally",
+         {0, 0, 0},
+         [](Object&, Object& holder, Object&, Object&) {
+             holder.SetLocalPosition({10, 0, 10});
+         }},
+        {"holder placed in the world",
+         {0, 0, 0},
+         [](Object&, Object& holder, Object&, Object&) {
+             holder.SetPosition({10, 0, 10});
+         }},
+        {"the holder's parent moved",
+         {0, 0, 0},
+         [](Object& top, Object&, Object&, Object&) {
+             top.SetLocalPosition({10, 0, 10});
+         }},
+        {"holder turned",
+         {-10, 0, 10},
+         [](Object&, Object& holder, Object&, Object&) {
+             holder.SetLocalEulerAngles({0, 90, 0});
+         }},
+        {"holder turned about its own axis",
+         {-10, 0, 10},
+         [](Object&, Object& holder, Object&, Object&) { holder.RotateAboutOwnAxis(kVecUp, 90); }},
+        {"holder scaled",
+         {5, 0, 5},
+         [](Object&, Object& holder, Object&, Object&) {
+             holder.SetLocalScale({2, 2, 2});
+         }},
+        {"zone moved under another parent",
+         {0, 0, 0},
+         [](Object&, Object&, Object& zone, Object& elsewhere) {
+             zone.SetParent(&elsewhere, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world_ = std::make_unique<World>(types_);
+        Object* top = W().CreateObject("Top");
+        Object* holder = W().CreateObject("Holder", top);
+        Object* elsewhere = W().CreateObject("Elsewhere");
+        elsewhere->SetPosition({10, 0, 10});
+        Object* zone = Make("Zone", {0, 0, 0}, kZone);
+        zone->SetParent(holder, false);
+        zone->SetLocalPosition(c.zoneLocal);
+        Object* car = Make("Car", {10, 0, 10}, kCar);
+        Frames(5);
+        ASSERT_TRUE(Log(car).seen.empty());
+        c.move(*top, *holder, *zone, *elsewhere);
+        Frames(3);
+        EXPECT_NEAR(zone->Position().x, 10.0f, 1e-3f);
+        EXPECT_NEAR(zone->Position().z, 10.0f, 1e-3f);
+        ASSERT_EQ(Log(car).seen.size(), 1u);
+        EXPECT_EQ(Log(car).seen[0].other, zone);
+    }
+}
+
 // Cars of different kinds entering one zone: the zone's hook reads each one's tag.
 TEST_F(PhysicsTest, HookReadsTheOtherObjectsTag) {
     Object* zone = Make("Zone", {0, 0, 0}, kZone);

@@ -109,8 +109,16 @@ Vec3 Object::InverseTransformPoint(const Vec3& world) const {
             safeDivide(v.z, localScale_.z)};
 }
 
+// World placements of objects under others are kept until their placement stamp changes:
+// cars, zones and screens below a level or a panel are asked for them many times a step.
 Vec3 Object::Position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+    if (!parent_) return localPosition_;
+    const unsigned long long stamp = PlacementStamp();
+    if (stamp != positionStamp_) {
+        position_ = parent_->TransformPoint(localPosition_);
+        positionStamp_ = stamp;
+    }
+    return position_;
 }
 
 void Object::SetPosition(const Vec3& p) {
@@ -119,7 +127,13 @@ void Object::SetPosition(const Vec3& p) {
 }
 
 Quat Object::Rotation() const {
-    return parent_ ? (parent_->Rotation() * localRotation_).Normalized() : localRotation_;
+    if (!parent_) return localRotation_;
+    const unsigned long long stamp = PlacementStamp();
+    if (stamp != rotationStamp_) {
+        rotation_ = (parent_->Rotation() * localRotation_).Normalized();
+        rotationStamp_ = stamp;
+    }
+    return rotation_;
 }
 
 void Object::SetRotation(const Quat& q) {

@@ -139,6 +139,11 @@ private:
     Quat localRotation_;
     Vec3 localScale_{1, 1, 1};
     unsigned long long transformStamp_ = 0;
+    // The world placement as of the placement stamps beside it (see Position()).
+    mutable Vec3 position_;
+    mutable Quat rotation_;
+    mutable unsigned long long positionStamp_ = 0;
+    mutable unsigned long long rotationStamp_ = 0;
 };
 
 template <class T>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/Backend.h"
-#include "render/PointerTracker.h"
+#include "platform/sdl/SdlPointer.h"
 #include "render/View.h"
 
 struct SDL_Window;
@@ -91,8 +91,7 @@ private:
     std::unique_ptr<VideoPlayer> videos_;
     bool vsync_ = false;
 
-    render::PointerTracker pointer_;
-    long fingerId_ = -1;  // the finger that is the pointer, while one is down
+    SdlPointer pointer_;
     bool quit_ = false;
     bool minimised_ = false, hidden_ = false, unfocused_ = false;
     bool audioPaused_ = false;

@@ -193,7 +193,6 @@ void SdlBackend::PlayVideo(World& world) {
     if (audio_) audio_->EndVideoSound();
     SetAudioPaused(false);
     pointer_.Cancel();
-    fingerId_ = -1;
     // The game carries on with an ordinary frame, as after a time in the background.
     resumed_ = true;
     videos_->End(video, outcome);

@@ -124,48 +124,10 @@ render::Letterbox WebBackend::OutputBox() const {
 }
 
 void WebBackend::HandleEvent(const SDL_Event& e) {
-    switch (e.type) {
-        case SDL_QUIT:
-            quit_ = true;
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                pointer_.Down({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
-            }
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                pointer_.Up({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID) {
-                pointer_.Move({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
-            }
-            break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP:
-        case SDL_FINGERMOTION: {
-            // Fingers come in 0..1 of the canvas; the first one down is the pointer.
-            int w = 0, h = 0;
-            SDL_GetWindowSize(window_, &w, &h);
-            Vec2 at{e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)};
-            long id = static_cast<long>(e.tfinger.fingerId);
-            if (e.type == SDL_FINGERDOWN && fingerId_ < 0) {
-                fingerId_ = id;
-                pointer_.Down(at);
-            } else if (id == fingerId_) {
-                if (e.type == SDL_FINGERUP) {
-                    pointer_.Up(at);
-                    fingerId_ = -1;
-                } else {
-                    pointer_.Move(at);
-                }
-            }
-            break;
-        }
-        default:
-            break;
+    if (e.type == SDL_QUIT) {
+        quit_ = true;
+    } else {
+        pointer_.Handle(e, window_);
     }
 }
 
@@ -177,7 +139,6 @@ bool WebBackend::Ready(World& world) {
     if (hidden && !hidden_) {
         // A finger held as the page went away is let go, and the time away is not game time.
         pointer_.Cancel();
-        fingerId_ = -1;
         resumed_ = true;
     }
     hidden_ = hidden;
@@ -257,7 +218,6 @@ void WebBackend::EndVideo() {
     promotion_.reset();
     if (audio_) audio_->EndVideoSound();
     pointer_.Cancel();
-    fingerId_ = -1;
     // The game carries on with an ordinary frame, as after a time away.
     resumed_ = true;
     videos_.End(video_, outcome);

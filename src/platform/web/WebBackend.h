@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/Backend.h"
+#include "platform/sdl/SdlPointer.h"
 #include "platform/sdl/VideoPlayer.h"
-#include "render/PointerTracker.h"
 #include "render/Promotion.h"
 #include "render/View.h"
 
@@ -77,8 +77,7 @@ private:
     std::unique_ptr<sdl::AudioDevice> audio_;
     std::string audioError_;
 
-    render::PointerTracker pointer_;
-    long fingerId_ = -1;
+    sdl::SdlPointer pointer_;
     bool quit_ = false;
     bool hidden_ = false;
     bool resumed_ = false;  // the page was hidden since the last frame

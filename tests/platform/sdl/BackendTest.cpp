@@ -207,6 +207,22 @@ TEST_F(BackendTest, APointerHeldAsTheWindowGoesAwayIsLetGo) {
     Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_SHOWN);
     ASSERT_TRUE(Next(dt, p));
     EXPECT_FALSE(p.down);
+
+    // So is a finger, whose lift never comes: the next finger down is the pointer.
+    SDL_Event finger{};
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.fingerId = 5;
+    SDL_PushEvent(&finger);
+    ASSERT_TRUE(Next(dt, p));
+    ASSERT_TRUE(p.down);
+    Push(SDL_APP_WILLENTERBACKGROUND);
+    Push(SDL_APP_DIDENTERFOREGROUND);
+    ASSERT_TRUE(Next(dt, p));
+    EXPECT_FALSE(p.down);
+    finger.tfinger.fingerId = 7;
+    SDL_PushEvent(&finger);
+    ASSERT_TRUE(Next(dt, p));
+    EXPECT_TRUE(p.down);
 }
 
 TEST_F(BackendTest, ClosingTheWindowOrRunningOutOfFramesEndsTheGame) {

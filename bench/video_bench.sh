@@ -5,8 +5,8 @@
 #     the software renderer) is driven by clicks to its garage and its video control, and the
 #     frames of the video are timed (the work of a frame: laying out, drawing, presenting; not
 #     the wait for the next one);
-#   - the floor (`floor_window`: the same window and renderer, clearing and presenting) runs
-#     as many frames, timed the same way.
+#   - the floor (`window_floor`, bench/WindowFloor.cpp: the same window and renderer,
+#     clearing and presenting) runs as many frames, timed the same way.
 # Prints the median, 99th percentile and worst frame of each.
 #
 # Usage: bench/video_bench.sh [BUILD_DIR]   (a release build, build/release by default)
@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
 taxi="$build/src/app/taxi"
-floor="$build/bench/floor_window"
+floor="$build/bench/window_floor"
 
 for tool in Xvfb xdotool taskset python3; do
     command -v "$tool" >/dev/null || { echo "video_bench: $tool is needed" >&2; exit 1; }
@@ -116,7 +116,7 @@ game=""
 frames=$(python3 -c '
 import json, sys
 print(sum(1 for line in open(sys.argv[1]) if "\"video\":true" in line))' "$trace")
-taskset -c 0,1 "$floor" "$frames" "$work/floor.jsonl"
+taskset -c 0,1 "$floor" software "$frames" "$work/floor.jsonl"
 
 python3 - "$trace" "$work/floor.jsonl" <<'PY'
 import json, statistics, sys
@@ -127,7 +127,7 @@ def percentile(values, p):
 
 game = [json.loads(line) for line in open(sys.argv[1])]
 video = [e["work_ms"] for e in game if e["ev"] == "frame" and e.get("video")]
-floor = [json.loads(line)["work_ms"] for line in open(sys.argv[2])]
+floor = [e["work_ms"] for e in map(json.loads, open(sys.argv[2])) if e["ev"] == "frame"]
 print("%-28s %7s %9s %9s %9s" % ("", "frames", "median", "p99", "worst"))
 # The first frames of each paint the pictures and texts they need; the steady state follows.
 for name, times in (("video (taxi play, software)", video[30:]),

@@ -41,11 +41,15 @@ void SoundSource::OnLoaded() {
 }
 
 void SoundSource::OnPlayed() {
-    GetWorld().Services().Emit("sound", {{"object", GetObject().Path()}, {"action", "play"}});
+    const Services& services = GetWorld().Services();
+    if (services.Tracing())
+        services.Emit("sound", {{"object", GetObject().Path()}, {"action", "play"}});
 }
 
 void SoundSource::OnStopped() {
-    GetWorld().Services().Emit("sound", {{"object", GetObject().Path()}, {"action", "stop"}});
+    const Services& services = GetWorld().Services();
+    if (services.Tracing())
+        services.Emit("sound", {{"object", GetObject().Path()}, {"action", "stop"}});
 }
 
 const TypeDescriptor& ParticleEffect::Descriptor() {

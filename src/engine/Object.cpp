@@ -26,7 +26,7 @@ std::string Object::Path() const {
 void Object::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
-    if (world_->ReportsActivity()) {
+    if (world_->ReportsActivity() && world_->Services().Tracing()) {
         world_->Services().Emit("active", {{"object", Path()}, {"value", active}});
     }
     RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);

@@ -24,7 +24,7 @@ void Services::LogError(std::string_view line) const {
 
 void Services::SetMasterVolume(float volume) {
     masterVolume_ = std::clamp(volume, 0.0f, 1.0f);
-    Emit("volume", {{"value", masterVolume_}});
+    if (Tracing()) Emit("volume", {{"value", masterVolume_}});
 }
 
 }  // namespace taxi

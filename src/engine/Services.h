@@ -53,6 +53,9 @@ struct Services {
     Prefs& Store() const;
 
     void Emit(std::string_view event, Json fields) const;
+    // Whether events go anywhere: callers check it before building an event's fields, so
+    // that a game without a trace (the window) makes no paths and JSON it would throw away.
+    bool Tracing() const { return trace != nullptr; }
     void LogInfo(std::string_view line) const;
     void LogError(std::string_view line) const;
 

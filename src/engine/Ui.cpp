@@ -52,12 +52,16 @@ const TypeDescriptor& Button::Descriptor() {
 
 void Text::SetText(std::string value) {
     Value = std::move(value);
-    GetWorld().Services().Emit("text", {{"object", GetObject().Path()}, {"value", Value}});
+    const Services& services = GetWorld().Services();
+    if (services.Tracing())
+        services.Emit("text", {{"object", GetObject().Path()}, {"value", Value}});
 }
 
 void Image::SetSprite(std::string sprite) {
     Sprite = std::move(sprite);
-    GetWorld().Services().Emit("sprite", {{"object", GetObject().Path()}, {"sprite", Sprite}});
+    const Services& services = GetWorld().Services();
+    if (services.Tracing())
+        services.Emit("sprite", {{"object", GetObject().Path()}, {"sprite", Sprite}});
 }
 
 void Button::Click() {

@@ -371,7 +371,7 @@ void World::NotifySettingChanged(Component& component) {
 
 void World::SetTimeScale(float scale) {
     timeScale_ = std::max(0.0f, scale);
-    services_.Emit("timescale", {{"value", timeScale_}});
+    if (services_.Tracing()) services_.Emit("timescale", {{"value", timeScale_}});
 }
 
 }  // namespace taxi

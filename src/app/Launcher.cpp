@@ -12,44 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/Bake.h"
-#include "app/GameTypes.h"
+#include "app/HeadlessCommands.h"
 #include "app/Paths.h"
-#include "app/Sim.h"
-#include "engine/Descriptor.h"
-
-namespace {
-
-int Sim(const std::vector<std::string>& args) {
-    taxi::TypeRegistry types;
-    taxi::RegisterGameTypes(types);
-    taxi::SimOptions options;
-    options.content = taxi::BundledContentDir();
-    std::string error;
-    if (!taxi::ParseSimOptions(args, options, error)) {
-        std::cerr << "taxi sim: " << error << " (see taxi --help)\n";
-        return 2;
-    }
-    return taxi::RunSim(options, types, std::cout, std::cerr);
-}
-
-int Bake(const std::vector<std::string>& args) {
-    if (args.empty()) {
-        std::cerr << "taxi bake: name at least one scene file (see taxi --help)\n";
-        return 2;
-    }
-    taxi::TypeRegistry types;
-    taxi::RegisterGameTypes(types);
-    return taxi::BakeScenes({args.begin(), args.end()}, types, std::cerr);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     if (argc >= 2 && (std::strcmp(argv[1], "sim") == 0 || std::strcmp(argv[1], "bake") == 0)) {
         std::vector<std::string> rest(argv + 2, argv + argc);
-        return std::strcmp(argv[1], "sim") == 0 ? Sim(rest) : Bake(rest);
+        return std::strcmp(argv[1], "sim") == 0 ? taxi::SimCommand(rest) : taxi::BakeCommand(rest);
     }
     const std::string window = taxi::WindowProgram().string();
     if (!window.empty()) execv(window.c_str(), argv);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Bake.h"
 #include "app/GameTypes.h"
+#include "app/HeadlessCommands.h"
+#include "app/Paths.h"
 #include "app/Play.h"
-#include "app/Sim.h"
 #include "editor/EditorWindow.h"
 #include "engine/Descriptor.h"
 
@@ -24,17 +24,6 @@ constexpr const char* kUsage =
     "            [--dt S] [--fixed-dt S] [--frames N | --seconds S] [--input FILE|-]\n"
     "            [--trace FILE] [--offline] [--autoplay | --autoplay-hold]\n"
     "       taxi bake SCENE...\n";
-
-int Sim(const std::vector<std::string>& args, const taxi::TypeRegistry& types) {
-    taxi::SimOptions options;
-    options.content = taxi::BundledContentDir();
-    std::string error;
-    if (!taxi::ParseSimOptions(args, options, error)) {
-        std::cerr << "taxi sim: " << error << " (see taxi --help)\n";
-        return 2;
-    }
-    return taxi::RunSim(options, types, std::cout, std::cerr);
-}
 
 int Edit(const std::vector<std::string>& args, const taxi::TypeRegistry& types) {
     taxi::editor::EditOptions options;
@@ -61,14 +50,8 @@ int main(int argc, char** argv) {
     taxi::TypeRegistry types;
     taxi::RegisterGameTypes(types);
 
-    if (command == "sim") return Sim(rest, types);
-    if (command == "bake") {
-        if (rest.empty()) {
-            std::cerr << "taxi bake: name at least one scene file (see taxi --help)\n";
-            return 2;
-        }
-        return taxi::BakeScenes({rest.begin(), rest.end()}, types, std::cerr);
-    }
+    if (command == "sim") return taxi::SimCommand(rest);
+    if (command == "bake") return taxi::BakeCommand(rest);
     if (command == "play") return taxi::RunPlay(rest, types, std::cerr);
     if (command == "edit") return Edit(rest, types);
     if (command == "-h" || command == "--help" || command == "help") {

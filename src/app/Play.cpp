@@ -12,9 +12,9 @@
 
 #include "app/Autoplay.h"
 #include "app/GameRun.h"
+#include "app/OptionReader.h"
 #include "app/Sim.h"
 #include "app/WorldStore.h"
-#include "engine/ParseNumber.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "platform/adnet/HouseAds.h"
@@ -58,72 +58,38 @@ const char* const kPlayUsage =
     "            [--autoplay]\n";
 
 bool ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& o, std::string& error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::string v;
-        auto value = [&]() {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            v = args[++i];
-            return true;
-        };
+    OptionReader r(args, error);
+    while (r.Next()) {
+        const std::string& a = r.Arg();
         if (a == "--window") {
-            if (!value()) return false;
-            size_t x = v.find('x');
-            int w = 0, h = 0;
-            if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) ||
-                !ParseNumber(v.substr(x + 1), h) || w < 64 || h < 64 || w > 16384 || h > 16384) {
-                error = "--window needs a size such as 720x1280 (64 to 16384 pixels a side)";
-                return false;
-            }
-            o.width = w;
-            o.height = h;
+            if (!r.WindowSize(o.width, o.height, 64, 64, "720x1280")) return false;
             o.windowChosen = true;
         } else if (a == "--prefs") {
-            if (!value()) return false;
-            o.prefs = v;
+            if (!r.Value(o.prefs)) return false;
         } else if (a == "--trace") {
-            if (!value()) return false;
-            o.trace = v;
+            if (!r.Value(o.trace)) return false;
         } else if (a == "--screenshot") {
-            if (!value()) return false;
-            o.screenshot = v;
+            if (!r.Value(o.screenshot)) return false;
         } else if (a == "--content") {
-            if (!value()) return false;
-            o.content = v;
+            if (!r.Value(o.content)) return false;
         } else if (a == "--dump") {
-            if (!value()) return false;
-            o.dumps.push_back(v);
+            std::string path;
+            if (!r.Value(path)) return false;
+            o.dumps.push_back(path);
         } else if (a == "--frames") {
             long n = 0;
-            if (!value() || !ParseNumber(v, n) || n <= 0) {
-                error = error.empty() ? "--frames needs a positive number of frames" : error;
-                return false;
-            }
+            if (!r.Frames(n)) return false;
             o.frames = n;
         } else if (a == "--scene") {
-            int n = 0;
-            if (!value() || !ParseNumber(v, n) || n < 0) {
-                error = error.empty() ? "--scene needs a scene number" : error;
-                return false;
-            }
-            o.scene = n;
+            if (!r.Scene(o.scene)) return false;
         } else if (a == "--seed") {
             int n = 0;
-            if (!value() || !ParseNumber(v, n)) {
-                error = error.empty() ? "--seed needs an integer" : error;
+            if (!r.Number(
+                    n, [](int) { return true; }, "--seed needs an integer"))
                 return false;
-            }
             o.seed = n;
         } else if (a == "--renderer") {
-            if (!value()) return false;
-            if (v != "auto" && v != "software" && v != "opengl") {
-                error = "--renderer is auto, software or opengl, not " + v;
-                return false;
-            }
-            o.renderer = v;
+            if (!r.Renderer(o.renderer)) return false;
         } else if (a == "--no-vsync") {
             o.vsync = false;
         } else if (a == "--frame-times") {
@@ -131,8 +97,7 @@ bool ParsePlayOptions(const std::vector<std::string>& args, PlayOptions& o, std:
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else {
-            error = "unknown option " + a;
-            return false;
+            return r.Unknown();
         }
     }
     return true;

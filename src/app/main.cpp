@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/EditOptions.h"
 #include "app/GameTypes.h"
 #include "app/HeadlessCommands.h"
 #include "app/Paths.h"

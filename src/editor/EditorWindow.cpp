@@ -21,7 +21,6 @@
 #include "engine/JsonFile.h"
 #include "engine/Media.h"
 #include "engine/Object.h"
-#include "engine/ParseNumber.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "platform/sdl/Art.h"
@@ -34,67 +33,6 @@ namespace taxi::editor {
 const char* const kEditUsage =
     "usage: taxi edit [SCENE_FILE] [--content DIR] [--scene N] [--window WxH]\n"
     "            [--frames N] [--screenshot FILE] [--renderer auto|software|opengl]\n";
-
-bool ParseEditOptions(const std::vector<std::string>& args, EditOptions& o, std::string& error) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::string v;
-        auto value = [&]() {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            v = args[++i];
-            return true;
-        };
-        if (a == "--content") {
-            if (!value()) return false;
-            o.content = v;
-        } else if (a == "--scene") {
-            if (!value()) return false;
-            if (!ParseNumber(v, o.scene) || o.scene < 0) {
-                error = "--scene needs a scene number";
-                return false;
-            }
-        } else if (a == "--window") {
-            if (!value()) return false;
-            size_t x = v.find('x');
-            int w = 0, h = 0;
-            if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) ||
-                !ParseNumber(v.substr(x + 1), h) || w < 320 || h < 240 || w > 16384 || h > 16384) {
-                error = "--window needs a size such as 1280x800 (320x240 to 16384 pixels a side)";
-                return false;
-            }
-            o.width = w;
-            o.height = h;
-        } else if (a == "--frames") {
-            if (!value()) return false;
-            if (!ParseNumber(v, o.frames) || o.frames <= 0) {
-                error = "--frames needs a positive number of frames";
-                return false;
-            }
-        } else if (a == "--screenshot") {
-            if (!value()) return false;
-            o.screenshot = v;
-        } else if (a == "--renderer") {
-            if (!value()) return false;
-            if (v != "auto" && v != "software" && v != "opengl") {
-                error = "--renderer is auto, software or opengl, not " + v;
-                return false;
-            }
-            o.renderer = v;
-        } else if (!a.empty() && a[0] == '-') {
-            error = "unknown option " + a;
-            return false;
-        } else if (o.file) {
-            error = "name one scene file, not " + o.file->string() + " and " + a;
-            return false;
-        } else {
-            o.file = a;
-        }
-    }
-    return true;
-}
 
 namespace {
 

@@ -29,9 +29,6 @@ struct EditOptions {
     std::string renderer = "auto";  // "auto", "software" or "opengl"
 };
 
-bool ParseEditOptions(const std::vector<std::string>& args, EditOptions& options,
-                      std::string& error);
-
 // Runs the editor; returns the exit status (2: bad options or no display).
 int RunEdit(const EditOptions& options, const TypeRegistry& types, std::ostream& errors);
 

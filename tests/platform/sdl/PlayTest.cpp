@@ -63,11 +63,17 @@ TEST(PlayOptionsTest, RefusesBadOnesWithAReason) {
         std::vector<std::string> args;
         const char* mentions;
     } cases[] = {
-        {{"--window", "720"}, "--window"},    {{"--window", "20x20"}, "--window"},
-        {{"--window", "axb"}, "--window"},    {{"--window"}, "needs a value"},
-        {{"--frames", "0"}, "--frames"},      {{"--frames", "many"}, "--frames"},
-        {{"--scene", "-1"}, "--scene"},       {{"--seed", "1.5"}, "--seed"},
-        {{"--renderer", "vulkan"}, "vulkan"}, {{"--fullscreen"}, "unknown option --fullscreen"},
+        {{"--window", "720"}, "--window"},
+        {{"--window", "20x20"},
+         "--window needs a size such as 720x1280 (64 to 16384 pixels a side)"},
+        {{"--window", "axb"}, "--window"},
+        {{"--window"}, "needs a value"},
+        {{"--frames", "0"}, "--frames"},
+        {{"--frames", "many"}, "--frames"},
+        {{"--scene", "-1"}, "--scene"},
+        {{"--seed", "1.5"}, "--seed"},
+        {{"--renderer", "vulkan"}, "vulkan"},
+        {{"--fullscreen"}, "unknown option --fullscreen"},
     };
     for (const auto& c : cases) {
         PlayOptions o;

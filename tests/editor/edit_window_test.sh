@@ -12,12 +12,8 @@
 set -euo pipefail
 
 taxi=$1 content=$2
-for tool in Xvfb xdotool python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (Debian: xvfb, xdotool, python3)"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/../support/xvfb.sh"
+xvfb_need xdotool python3
 
 # Without a display: one line and status 2, before any window is tried.
 status=0
@@ -25,30 +21,7 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$taxi" edit "$conten
 [ "$status" = 2 ] || { echo "without a display the editor ended with $status: $out"; exit 1; }
 [ "$(printf '%s\n' "$out" | grep -c '^taxi edit: ')" = 1 ] || { echo "without a display: $out"; exit 1; }
 
-work=$(mktemp -d)
-xvfb=""
-editor=""
-cleanup() {
-    [ -n "$editor" ] && kill "$editor" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    if [ -n "${WINDOW_TEST_KEEP:-}" ]; then
-        mkdir -p "$WINDOW_TEST_KEEP"
-        cp "$work"/*.png "$work"/game.json "$WINDOW_TEST_KEEP" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
-unset SDL_VIDEODRIVER
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+xvfb_start 1400x900x24 editor '*.png' game.json
 
 cp "$content/game.json" "$work/game.json"
 edit=("$taxi" edit "$work/game.json" --window 1280x800 --renderer software)

@@ -12,39 +12,12 @@
 set -euo pipefail
 
 binary=$1 content=$2
-for tool in Xvfb xdotool import python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (Debian: xvfb, xdotool, imagemagick, python3)"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/../../support/xvfb.sh"
+xvfb_need xdotool import python3
 
-work=$(mktemp -d)
-xvfb=""
-game=""
-cleanup() {
-    [ -n "$game" ] && kill "$game" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    if [ -n "${WINDOW_TEST_KEEP:-}" ]; then
-        mkdir -p "$WINDOW_TEST_KEEP"
-        cp "$work"/*.png "$work"/*.jsonl "$WINDOW_TEST_KEEP" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 900x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
-unset SDL_VIDEODRIVER
+xvfb_start 900x1000x24 game '*.png' '*.jsonl'
 export SDL_AUDIODRIVER=dummy
 export XDG_DATA_HOME="$work/data"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 trace="$work/trace.jsonl"
 "$binary" play --content "$content" --prefs "$work/prefs.db" --window 450x800 \

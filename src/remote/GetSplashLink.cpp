@@ -5,6 +5,7 @@
 #include "engine/Prefs.h"
 #include "engine/World.h"
 #include "gameflow/SavedKeys.h"
+#include "remote/SettingsFetch.h"
 
 namespace taxi {
 
@@ -20,15 +21,13 @@ void GetSplashLink::Start() {
 }
 
 Routine GetSplashLink::GetUrl(std::string url) {
-    www = Fetch::Begin(GetWorld(), url);
-    do {
-        co_await NextFrame{};
-    } while (!www->IsDone());
-    if (!www->Error().empty()) co_return;
+    return FetchSettingsList(GetWorld(), std::move(url), www, ratingDictionary,
+                             [this] { StoreLinks(); });
+}
 
-    ratingDictionary = manipulateXMLString(www->Text()).value_or(SettingsMap{});
+void GetSplashLink::StoreLinks() {
     Services& services = GetWorld().Services();
-    if (!services.HasStore()) co_return;
+    if (!services.HasStore()) return;
     // In this order, each looked up just before it is stored: the first missing entry ends
     // the copying. A list the parser refused has none.
     std::vector<std::string> names = {std::string(keys::kCanshowCustomPopup)};
@@ -38,7 +37,7 @@ Routine GetSplashLink::GetUrl(std::string url) {
     }
     for (const std::string& name : names) {
         auto entry = ratingDictionary.find(name);
-        if (entry == ratingDictionary.end()) co_return;
+        if (entry == ratingDictionary.end()) return;
         services.Store().SetString(name, entry->second);
     }
 }

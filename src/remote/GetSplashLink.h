@@ -31,6 +31,10 @@ public:
 
 protected:
     void Start() override;
+
+private:
+    // Copies the parsed list's entries into the store.
+    void StoreLinks();
 };
 
 }  // namespace taxi

@@ -3,6 +3,7 @@
 #include "engine/Prefs.h"
 #include "engine/World.h"
 #include "gameflow/SavedKeys.h"
+#include "remote/SettingsFetch.h"
 
 namespace taxi {
 
@@ -22,13 +23,11 @@ void Rating::Start() {
 }
 
 Routine Rating::startRatting(std::string url) {
-    www = Fetch::Begin(GetWorld(), url);
-    do {
-        co_await NextFrame{};
-    } while (!www->IsDone());
-    if (!www->Error().empty()) co_return;
+    return FetchSettingsList(GetWorld(), std::move(url), www, ratingDictionary,
+                             [this] { StoreCanRate(); });
+}
 
-    ratingDictionary = manipulateXMLString(www->Text()).value_or(SettingsMap{});
+void Rating::StoreCanRate() {
     auto entry = ratingDictionary.find(keys::kCanRate);
     Services& services = GetWorld().Services();
     if (entry != ratingDictionary.end() && services.HasStore()) {

@@ -25,6 +25,10 @@ public:
 
 protected:
     void Start() override;
+
+private:
+    // Stores the parsed list's CanRate entry.
+    void StoreCanRate();
 };
 
 }  // namespace taxi

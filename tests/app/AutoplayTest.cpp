@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/GameTypes.h"
 #include "app/Sim.h"
+#include "app/SimRunner.h"
 #include "engine/Descriptor.h"
 #include "engine/Json.h"
 #include "engine/Media.h"
@@ -34,21 +34,12 @@ namespace {
 
 const std::filesystem::path kContent = TAXI_CONTENT_DIR;
 
-const TypeRegistry& Types() {
-    static const TypeRegistry types = [] {
-        TypeRegistry r;
-        RegisterGameTypes(r);
-        return r;
-    }();
-    return types;
-}
-
 // ------------------------------------------------------------------ the bundled content
 
 // The bundled game scene, loaded into a world as the game would load it.
 class BundledScene {
 public:
-    BundledScene() : world_(Types()) {
+    BundledScene() : world_(testing::GameTypeRegistry()) {
         auto scenes = std::make_shared<SceneList>();
         std::string error;
         loaded_ = SceneList::Load(kContent / "scenes.json", *scenes, error);
@@ -277,58 +268,13 @@ TEST(BundledContentTest, EveryScreenOffersItsControls) {
     EXPECT_EQ(chosen, expected);
 }
 
-struct SimRun {
-    int status = 0;
-    std::vector<Json> events;
-    std::string report;
-
-    // The value a store key holds at the end of the run, from its last write.
-    std::optional<int> LastInt(const std::string& key) const {
-        std::optional<int> value;
-        for (const Json& e : events) {
-            if (e["ev"] == "pref" && e["key"] == key && e.contains("int"))
-                value = e["int"].get<int>();
-        }
-        return value;
-    }
-    int TrafficCrashes() const {
-        int crashes = 0;
-        for (const Json& e : events) {
-            if (e["ev"] == "contact" && e["object"] == "Car" && e["tag"] == "traffic") ++crashes;
-        }
-        return crashes;
-    }
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> out;
-        for (const Json& e : events) {
-            if (e["ev"] == "error") out.push_back(e["text"].get<std::string>());
-        }
-        return out;
-    }
-};
-
-SimRun RunTaxiSim(std::vector<std::string> args) {
-    SimOptions options;
-    options.content = kContent;
-    std::string error;
-    SimRun run;
-    if (!ParseSimOptions(args, options, error)) {
-        run.status = -1;
-        run.report = error;
-        return run;
-    }
-    std::ostringstream out, report;
-    run.status = RunSim(options, Types(), out, report);
-    run.report = report.str();
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);) run.events.push_back(Json::parse(line));
-    return run;
-}
+using testing::RunTaxiSim;
+using testing::SimRun;
 
 TEST(BundledContentTest, ScenesLoadAndPlayWithoutAnErrorLine) {
     // The splash switches to the game scene; ten seconds cover both.
     SimRun run = RunTaxiSim({"--seconds", "10"});
-    ASSERT_EQ(run.status, 0) << run.report;
+    ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.Errors(), std::vector<std::string>{});
     std::vector<int> scenes;
     for (const Json& e : run.events) {
@@ -338,7 +284,7 @@ TEST(BundledContentTest, ScenesLoadAndPlayWithoutAnErrorLine) {
 }
 
 TEST(BundledContentTest, SplashSwitchesToTheGameScene) {
-    World world(Types());
+    World world(testing::GameTypeRegistry());
     std::string error;
     ASSERT_TRUE(LoadSceneFile(world, kContent / "splash.json", error)) << error;
     EXPECT_NE(world.FindComponent<SceneSwitch>(), nullptr);
@@ -350,11 +296,11 @@ TEST_P(CarefulAutoplayTest, PlaysTheFiveLevelsInOrderWithoutACrash) {
     const std::vector<int> fares = SecondDropFares();
     ASSERT_EQ(fares.size(), 5u);
     SimRun run = RunTaxiSim({"--autoplay", "--seed", std::to_string(GetParam())});
-    ASSERT_EQ(run.status, 0) << run.report;
+    ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.Errors(), std::vector<std::string>{});
 
     // One line a level, in order, with the money saved so far.
-    std::istringstream report(run.report);
+    std::istringstream report(run.errors);
     int money = 0;
     int level = 0;
     for (std::string text; std::getline(report, text);) {
@@ -373,7 +319,7 @@ TEST_P(CarefulAutoplayTest, PlaysTheFiveLevelsInOrderWithoutACrash) {
         EXPECT_EQ(shownMoney, money);
         ++level;
     }
-    EXPECT_EQ(level, 5) << run.report;
+    EXPECT_EQ(level, 5) << run.errors;
     EXPECT_EQ(run.LastInt("LevelNumber"), 5);
     EXPECT_EQ(run.LastInt("TotalScore"), money);
     EXPECT_EQ(run.TrafficCrashes(), 0);
@@ -386,9 +332,9 @@ class HoldingAutoplayTest : public ::testing::TestWithParam<int> {};
 TEST_P(HoldingAutoplayTest, NeverLettingGoCrashesIntoTraffic) {
     SimRun run =
         RunTaxiSim({"--autoplay-hold", "--seed", std::to_string(GetParam()), "--seconds", "300"});
-    ASSERT_EQ(run.status, 0) << run.report;
-    EXPECT_GE(run.TrafficCrashes(), 1) << run.report;
-    EXPECT_NE(run.report.find("crashed at"), std::string::npos) << run.report;
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_GE(run.TrafficCrashes(), 1) << run.errors;
+    EXPECT_NE(run.errors.find("crashed at"), std::string::npos) << run.errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, HoldingAutoplayTest, ::testing::Values(1, 2, 3));
@@ -423,13 +369,13 @@ TEST(AutoplayOptionsTest, AutoplayStylesAndRunLength) {
 // rather than leaving the rest of the run on the main menu.
 TEST(AutoplayOptionsTest, WithALengthItPlaysOnThroughTheRandomLevels) {
     SimRun run = RunTaxiSim({"--autoplay", "--seconds", "400"});
-    ASSERT_EQ(run.status, 0) << run.report;
+    ASSERT_EQ(run.status, 0) << run.errors;
     int done = 0;
-    std::istringstream report(run.report);
+    std::istringstream report(run.errors);
     for (std::string text; std::getline(report, text);) {
         if (text.find(" done: ") != std::string::npos) ++done;
     }
-    EXPECT_GE(done, 8) << run.report;
+    EXPECT_GE(done, 8) << run.errors;
     EXPECT_GE(run.LastInt("LevelNumber"), 8);
     EXPECT_EQ(run.events.back()["frames"], 24000);
 }

@@ -8,9 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/GameTypes.h"
-#include "app/Sim.h"
-#include "engine/Descriptor.h"
+#include "app/SimRunner.h"
 #include "engine/Json.h"
 #include "engine/Prefs.h"
 #include "remote/GetSplashLink.h"
@@ -19,52 +17,23 @@
 namespace taxi {
 namespace {
 
+using testing::SimRun;
+
 class RemoteSimTest : public ::testing::Test {
 protected:
     // The address of the settings list comes from the splash scene's identifiers component;
     // none is left over from an earlier test.
-    void SetUp() override {
-        RegisterGameTypes(types_);
-        GetSplashLink::mainServerUrl.clear();
-    }
+    void SetUp() override { GetSplashLink::mainServerUrl.clear(); }
     void TearDown() override { GetSplashLink::mainServerUrl.clear(); }
 
-    // One run of the bundled game on the test's store; returns the trace's events.
-    std::vector<Json> Run(const std::string& script, std::vector<std::string> args = {}) {
+    // One run of the bundled game on the test's store.
+    SimRun Run(const std::string& script, std::vector<std::string> args = {}) {
         args.insert(args.end(), {"--prefs", (folder_ / "prefs.db").string(), "--seconds", "4"});
-        SimOptions options;
-        options.content = TAXI_CONTENT_DIR;
-        std::string error;
-        EXPECT_TRUE(ParseSimOptions(args, options, error)) << error;
-        options.input = folder_.Write("input.txt", script).string();
-        std::ostringstream out, errors;
-        EXPECT_EQ(RunSim(options, types_, out, errors), 0) << errors.str();
-        std::vector<Json> events;
-        std::istringstream lines(out.str());
-        for (std::string line; std::getline(lines, line);) events.push_back(Json::parse(line));
-        return events;
-    }
-    static std::vector<Json> Named(const std::vector<Json>& events, const std::string& ev) {
-        std::vector<Json> out;
-        for (const Json& e : events) {
-            if (e["ev"] == ev) out.push_back(e);
-        }
-        return out;
-    }
-    static std::vector<std::string> PrefKeys(const std::vector<Json>& events) {
-        std::vector<std::string> out;
-        for (const Json& e : Named(events, "pref")) out.push_back(e["key"]);
-        return out;
-    }
-    static bool Shown(const std::vector<Json>& events, const std::string& object) {
-        bool shown = false;
-        for (const Json& e : Named(events, "active")) {
-            if (e["object"] == object) shown = e["value"];
-        }
-        return shown;
+        SimRun run = testing::RunTaxiSim(args, script);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        return run;
     }
 
-    TypeRegistry types_;
     testing::ScratchFolder folder_;
 };
 
@@ -72,7 +41,7 @@ TEST_F(RemoteSimTest, FirstRunStoresTheListAndShowsThePopupWhoseRateControlPaysN
     // First launch: the fifteen entries arrive while the splash shows, so the game scene
     // that follows already finds the switch.
     const auto first = Run("");
-    const auto keys = PrefKeys(first);
+    const auto keys = first.PrefKeys();
     std::vector<std::string> settings;
     for (const std::string& k : keys) {
         if (k != "CanRate") settings.push_back(k);
@@ -82,11 +51,11 @@ TEST_F(RemoteSimTest, FirstRunStoresTheListAndShowsThePopupWhoseRateControlPaysN
     EXPECT_EQ(settings.back(), "Image7Url");
     EXPECT_NE(std::find(keys.begin(), keys.end(), "CanRate"), keys.end());
     const auto settingsEnd = std::find(keys.begin(), keys.end(), "Image7Url") - keys.begin();
-    const auto scene = Named(first, "scene");
+    const auto scene = first.Named("scene");
     ASSERT_EQ(scene.size(), 2u);
-    EXPECT_LT(Named(first, "pref")[static_cast<size_t>(settingsEnd)]["f"], scene[1]["f"]);
-    EXPECT_TRUE(Shown(first, "Canvas/MainMenu/RatePopup"));
-    const auto fetched = Named(first, "fetched");
+    EXPECT_LT(first.Named("pref")[static_cast<size_t>(settingsEnd)]["f"], scene[1]["f"]);
+    EXPECT_TRUE(first.Shown("Canvas/MainMenu/RatePopup"));
+    const auto fetched = first.Named("fetched");
     ASSERT_EQ(fetched.size(), 2u);
     for (const Json& e : fetched) EXPECT_TRUE(e.contains("bytes")) << e.dump();
 
@@ -96,12 +65,12 @@ TEST_F(RemoteSimTest, FirstRunStoresTheListAndShowsThePopupWhoseRateControlPaysN
         Run("0 pref TotalScore int 70\n"
             "3 click Canvas/MainMenu/RatePopup/Panel/RateButton\n");
     bool yes = false;
-    for (const Json& e : Named(second, "log")) yes = yes || e["text"] == "Value : YES";
+    for (const Json& e : second.Named("log")) yes = yes || e["text"] == "Value : YES";
     EXPECT_TRUE(yes);
-    const auto opened = Named(second, "open");
+    const auto opened = second.Named("open");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0]["url"].get<std::string>().rfind("https://", 0), 0u);
-    EXPECT_FALSE(Shown(second, "Canvas/MainMenu/RatePopup"));
+    EXPECT_FALSE(second.Shown("Canvas/MainMenu/RatePopup"));
 
     auto store = Prefs::Open(folder_ / "prefs.db");
     ASSERT_TRUE(store);
@@ -118,29 +87,29 @@ TEST_F(RemoteSimTest, WithoutASettingsAddressThereIsNoPopup) {
     GetSplashLink::mainServerUrl.clear();
     const auto events = Run("", {"--scene", "1"});
     bool logged = false;
-    for (const Json& e : Named(events, "log")) logged = logged || e["text"] == "Value : ";
+    for (const Json& e : events.Named("log")) logged = logged || e["text"] == "Value : ";
     EXPECT_TRUE(logged);
-    EXPECT_FALSE(Shown(events, "Canvas/MainMenu/RatePopup"));
+    EXPECT_FALSE(events.Shown("Canvas/MainMenu/RatePopup"));
     // The rating switch is fetched all the same.
-    EXPECT_EQ(PrefKeys(events), std::vector<std::string>{"CanRate"});
+    EXPECT_EQ(events.PrefKeys(), std::vector<std::string>{"CanRate"});
 }
 
 TEST_F(RemoteSimTest, OfflineEveryFetchFailsAndNothingIsStored) {
     const auto events = Run("", {"--offline"});
-    const auto fetched = Named(events, "fetched");
+    const auto fetched = events.Named("fetched");
     ASSERT_EQ(fetched.size(), 2u);
     for (const Json& e : fetched) {
         ASSERT_TRUE(e.contains("error")) << e.dump();
         EXPECT_NE(e["error"], "");
     }
-    EXPECT_TRUE(PrefKeys(events).empty());
+    EXPECT_TRUE(events.PrefKeys().empty());
 }
 
 TEST_F(RemoteSimTest, StoreLinksOfTheMainMenu) {
     const auto events =
         Run("2.5 call GameManager GameManager.RateUs\n"
             "3 click Canvas/MainMenu/MoreGamesButton\n");
-    const auto opened = Named(events, "open");
+    const auto opened = events.Named("open");
     ASSERT_EQ(opened.size(), 2u);
     // The details page with the package identifier right after its id= key.
     EXPECT_NE(opened[0]["url"].get<std::string>().find("id=" TAXI_APP_ID), std::string::npos);

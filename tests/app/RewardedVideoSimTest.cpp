@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/GameTypes.h"
-#include "app/Sim.h"
-#include "engine/Descriptor.h"
+#include "app/SimRunner.h"
 #include "engine/Json.h"
 #include "support/ScratchFolder.h"
 
@@ -22,77 +20,13 @@ namespace {
 
 const std::filesystem::path kContent = TAXI_CONTENT_DIR;
 
-struct SimRun {
-    int status = 0;
-    std::vector<Json> events;
-    std::string errors;
-
-    std::optional<int> LastInt(const std::string& key) const {
-        std::optional<int> value;
-        for (const Json& e : events) {
-            if (e["ev"] == "pref" && e["key"] == key && e.contains("int")) value = e["int"];
-        }
-        return value;
-    }
-    std::optional<std::string> LastText(const std::string& object) const {
-        std::optional<std::string> value;
-        for (const Json& e : events) {
-            if (e["ev"] == "text" && e["object"] == object) value = e["value"];
-        }
-        return value;
-    }
-    std::vector<std::string> Logs() const {
-        std::vector<std::string> out;
-        for (const Json& e : events) {
-            if (e["ev"] == "log" || e["ev"] == "error") out.push_back(e["text"]);
-        }
-        return out;
-    }
-    std::vector<std::string> Ad(const std::string& network, const std::string& what) const {
-        std::vector<std::string> out;
-        for (const Json& e : events) {
-            if (e["ev"] != "ad" || e["network"] != network || e["what"] != what) continue;
-            out.push_back(e.contains("text")      ? e["text"].get<std::string>()
-                          : e.contains("outcome") ? e["outcome"].get<std::string>()
-                                                  : std::string());
-        }
-        return out;
-    }
-    std::vector<float> Volumes() const {
-        std::vector<float> out;
-        for (const Json& e : events) {
-            if (e["ev"] == "volume") out.push_back(e["value"]);
-        }
-        return out;
-    }
-};
-
-const TypeRegistry& Types() {
-    static const TypeRegistry types = [] {
-        TypeRegistry r;
-        RegisterGameTypes(r);
-        return r;
-    }();
-    return types;
-}
+using testing::SimRun;
 
 // The bundled settings list lets the rate-for-coins popup open over the main menu, so the
 // scripts that go to the garage close it first.
-SimRun Sim(const std::string& script, std::vector<std::string> args,
+SimRun Sim(const std::string& script, const std::vector<std::string>& args,
            const std::filesystem::path& content = kContent) {
-    testing::ScratchFolder folder;
-    args.insert(args.end(), {"--input", folder.Write("input.txt", script).string()});
-    SimOptions options;
-    options.content = content;
-    std::string error;
-    EXPECT_TRUE(ParseSimOptions(args, options, error)) << error;
-    std::ostringstream out, errors;
-    SimRun r;
-    r.status = RunSim(options, Types(), out, errors);
-    r.errors = errors.str();
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);) r.events.push_back(Json::parse(line));
-    return r;
+    return testing::RunTaxiSim(args, script, content);
 }
 
 constexpr const char* kGarageMoney = "Canvas/CarSelection/Panel/Money";

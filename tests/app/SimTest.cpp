@@ -8,8 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/GameTypes.h"
-#include "engine/Descriptor.h"
+#include "app/SimRunner.h"
 #include "engine/Json.h"
 #include "support/ScratchFolder.h"
 
@@ -18,48 +17,20 @@ namespace {
 
 const std::filesystem::path kScenes = TAXI_TEST_DIR "/app/scenes";
 
-struct SimResult {
-    int status = 0;
-    std::vector<Json> events;
-    std::string errors;
-
-    std::vector<Json> Named(const std::string& ev) const {
-        std::vector<Json> out;
-        for (const Json& e : events) {
-            if (e["ev"] == ev) out.push_back(e);
-        }
-        return out;
-    }
-};
+using testing::SimRun;
 
 class SimTest : public ::testing::Test {
 protected:
-    void SetUp() override { RegisterGameTypes(types_); }
-
-    SimResult Run(const std::string& script, std::vector<std::string> args = {},
-                  const std::filesystem::path& content = kScenes) {
-        SimOptions options;
-        options.content = content;
-        std::string error;
-        EXPECT_TRUE(ParseSimOptions(args, options, error)) << error;
-        if (!script.empty()) {
-            options.input = folder_.Write("input.txt", script).string();
-        }
-        std::ostringstream out, errors;
-        SimResult r;
-        r.status = RunSim(options, types_, out, errors);
-        r.errors = errors.str();
-        std::istringstream lines(out.str());
-        for (std::string line; std::getline(lines, line);) r.events.push_back(Json::parse(line));
-        return r;
+    SimRun Run(const std::string& script, const std::vector<std::string>& args = {},
+               const std::filesystem::path& content = kScenes) {
+        return testing::RunTaxiSim(args, script, content);
     }
 
-    TypeRegistry types_;
     testing::ScratchFolder folder_;
 };
 
 TEST_F(SimTest, EveryEventCarriesFrameAndTimeAndTheRunEndsWithEnd) {
-    SimResult r = Run("", {"--frames", "30"});
+    SimRun r = Run("", {"--frames", "30"});
     ASSERT_EQ(r.status, 0) << r.errors;
     ASSERT_FALSE(r.events.empty());
     for (const Json& e : r.events) {
@@ -74,13 +45,13 @@ TEST_F(SimTest, EveryEventCarriesFrameAndTimeAndTheRunEndsWithEnd) {
 }
 
 TEST_F(SimTest, SecondsAndFrameTimeSetTheLengthOfTheRun) {
-    SimResult r = Run("", {"--seconds", "2", "--dt", "0.05"});
+    SimRun r = Run("", {"--seconds", "2", "--dt", "0.05"});
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.events.back()["frames"], 40);
 }
 
 TEST_F(SimTest, ClickFiresTheControlOnReleaseInTheNextFrame) {
-    SimResult r = Run("f5 click Canvas/HornButton\n", {"--frames", "10"});
+    SimRun r = Run("f5 click Canvas/HornButton\n", {"--frames", "10"});
     ASSERT_EQ(r.status, 0) << r.errors;
     auto sounds = r.Named("sound");
     ASSERT_EQ(sounds.size(), 1u);
@@ -90,13 +61,13 @@ TEST_F(SimTest, ClickFiresTheControlOnReleaseInTheNextFrame) {
 }
 
 TEST_F(SimTest, PressAndReleaseAwayFromTheControlDoNotFireIt) {
-    SimResult r = Run("0.1 press\n0.2 release\n", {"--frames", "20"});
+    SimRun r = Run("0.1 press\n0.2 release\n", {"--frames", "20"});
     ASSERT_EQ(r.status, 0);
     EXPECT_TRUE(r.Named("sound").empty());
 }
 
 TEST_F(SimTest, CallRunsAnOperationAsAControlWould) {
-    SimResult r = Run("0.1 call Horn SoundSource.Play\n", {"--frames", "30"});
+    SimRun r = Run("0.1 call Horn SoundSource.Play\n", {"--frames", "30"});
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.Named("sound").size(), 1u);
     EXPECT_TRUE(r.Named("error").empty());
@@ -119,7 +90,7 @@ TEST_F(SimTest, AnActionThatCannotRunEndsTheRun) {
          "input line 1: the second ad network has no receiver for its events"},
     };
     for (const Case& c : cases) {
-        SimResult r = Run(c.script, {"--frames", "30"});
+        SimRun r = Run(c.script, {"--frames", "30"});
         EXPECT_EQ(r.status, 2) << c.script;
         EXPECT_EQ(r.errors, c.expected + "\n") << c.script;
         auto errors = r.Named("error");
@@ -132,9 +103,8 @@ TEST_F(SimTest, AnActionThatCannotRunEndsTheRun) {
 }
 
 TEST_F(SimTest, StartupPrefsAreWrittenBeforeTheSceneLoadsAndLaterOnesInTheirFrame) {
-    SimResult r =
-        Run("0 pref LevelNumber int 4\n0 pref Name str two  words \n0.5 pref Late int -7\n",
-            {"--frames", "60", "--prefs", (folder_ / "p.db").string()});
+    SimRun r = Run("0 pref LevelNumber int 4\n0 pref Name str two  words \n0.5 pref Late int -7\n",
+                   {"--frames", "60", "--prefs", (folder_ / "p.db").string()});
     ASSERT_EQ(r.status, 0) << r.errors;
     ASSERT_GE(r.events.size(), 3u);
     EXPECT_EQ(r.events[0]["ev"], "pref");
@@ -151,7 +121,7 @@ TEST_F(SimTest, StartupPrefsAreWrittenBeforeTheSceneLoadsAndLaterOnesInTheirFram
 }
 
 TEST_F(SimTest, DumpShowsPlacementAndEveryField) {
-    SimResult r = Run("f2 dump Canvas/Title\nf2 dump Canvas/HornButton\n", {"--frames", "3"});
+    SimRun r = Run("f2 dump Canvas/Title\nf2 dump Canvas/HornButton\n", {"--frames", "3"});
     ASSERT_EQ(r.status, 0);
     auto dumps = r.Named("dump");
     ASSERT_EQ(dumps.size(), 2u);
@@ -166,7 +136,7 @@ TEST_F(SimTest, DumpShowsPlacementAndEveryField) {
 }
 
 TEST_F(SimTest, QuitEndsTheRunAtItsFrame) {
-    SimResult r = Run("f12 quit\n", {"--frames", "100"});
+    SimRun r = Run("f12 quit\n", {"--frames", "100"});
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.events.back()["ev"], "end");
     EXPECT_EQ(r.events.back()["frames"], 11);
@@ -202,7 +172,7 @@ TEST_F(SimTest, BadInputStopsWithStatusTwoAndALineNamingIt) {
         {"0 network maybe\n", ":1: network takes on or off"},
     };
     for (const Case& c : cases) {
-        SimResult r = Run(c.script, {"--frames", "5"});
+        SimRun r = Run(c.script, {"--frames", "5"});
         EXPECT_EQ(r.status, 2) << c.script;
         EXPECT_NE(r.errors.find(c.expected), std::string::npos) << r.errors;
         EXPECT_TRUE(r.events.empty()) << c.script;
@@ -212,7 +182,7 @@ TEST_F(SimTest, BadInputStopsWithStatusTwoAndALineNamingIt) {
 TEST_F(SimTest, BadSceneFileStopsWithStatusTwoAndOneLine) {
     std::filesystem::copy_file(kScenes / "broken.json", folder_ / "scenes.json");
     std::filesystem::copy_file(kScenes / "bad.json", folder_ / "bad.json");
-    SimResult r = Run("", {"--frames", "5"}, folder_.Path());
+    SimRun r = Run("", {"--frames", "5"}, folder_.Path());
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.errors.find("bad.json: /objects/0/components/0/FontSize: expected a number, got "
                             "\"big\""),
@@ -298,7 +268,7 @@ TEST_F(SimTest, BadContentStopsWithStatusTwoAndExactlyOneLine) {
         } else if (!c.scene.empty()) {
             std::ofstream(content / "a.json") << c.scene;
         }
-        SimResult r = Run("", {"--frames", "5"}, content);
+        SimRun r = Run("", {"--frames", "5"}, content);
         EXPECT_EQ(r.status, 2);
         ASSERT_FALSE(r.errors.empty());
         EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors.substr(0, 2000);
@@ -315,7 +285,7 @@ TEST_F(SimTest, BadContentStopsWithStatusTwoAndExactlyOneLine) {
 TEST_F(SimTest, RouteWalkShowsInTheCarsDumps) {
     std::filesystem::copy_file(TAXI_TEST_DIR "/route/two_straights.json", folder_ / "route.json");
     std::ofstream(folder_ / "scenes.json") << "[\"route.json\"]";
-    SimResult r = Run("1 dump Car\n3 dump Car\n4 dump Car\n", {"--seconds", "5"}, folder_.Path());
+    SimRun r = Run("1 dump Car\n3 dump Car\n4 dump Car\n", {"--seconds", "5"}, folder_.Path());
     ASSERT_EQ(r.status, 0) << r.errors;
     auto dumps = r.Named("dump");
     ASSERT_EQ(dumps.size(), 3u);
@@ -369,7 +339,7 @@ TEST_F(SimTest, BadOptionsAreRefused) {
 
 // The trace says when the store was flushed: once, at the end, just before the end event.
 TEST_F(SimTest, TheStoreIsFlushedAtTheEndAndTheTraceSaysSo) {
-    SimResult r = Run("0.1 pref A int 1\n", {"--frames", "10"});
+    SimRun r = Run("0.1 pref A int 1\n", {"--frames", "10"});
     ASSERT_EQ(r.status, 0) << r.errors;
     ASSERT_GE(r.events.size(), 2u);
     EXPECT_EQ(r.events[r.events.size() - 2]["ev"], "flush");
@@ -381,14 +351,14 @@ TEST_F(SimTest, TheStoreIsFlushedAtTheEndAndTheTraceSaysSo) {
 TEST_F(SimTest, AWriteThatCannotBeSavedIsReportedOnceAndNotTracedAsWritten) {
     const std::filesystem::path store = folder_ / "held.db";
     {
-        SimResult first = Run("", {"--frames", "1", "--prefs", store.string()});
+        SimRun first = Run("", {"--frames", "1", "--prefs", store.string()});
         ASSERT_EQ(first.status, 0) << first.errors;
     }
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(store.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    SimResult r = Run("0.1 pref A int 1\n0.2 pref B str x\n0.3 pref A int 2\n",
-                      {"--frames", "30", "--prefs", store.string()});
+    SimRun r = Run("0.1 pref A int 1\n0.2 pref B str x\n0.3 pref A int 2\n",
+                   {"--frames", "30", "--prefs", store.string()});
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(r.status, 0) << r.errors;
@@ -416,7 +386,7 @@ TEST_F(SimTest, AnInputScriptThatIsAFolderIsRefused) {
     options.content = kScenes;
     options.input = (folder_ / "script").string();
     std::ostringstream out, errors;
-    EXPECT_EQ(RunSim(options, types_, out, errors), 2);
+    EXPECT_EQ(RunSim(options, testing::GameTypeRegistry(), out, errors), 2);
     const std::string line = errors.str();
     EXPECT_NE(line.find("is a folder"), std::string::npos) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);

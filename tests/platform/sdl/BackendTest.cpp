@@ -17,20 +17,12 @@
 #include "engine/Media.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
+#include "platform/sdl/OffscreenWindow.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPng.h"
 
 namespace taxi::sdl {
 namespace {
-
-class Sink : public EventSink {
-public:
-    void Emit(std::string_view event, Json fields) override {
-        fields["ev"] = event;
-        events.push_back(std::move(fields));
-    }
-    std::vector<Json> events;
-};
 
 WindowOptions Window(int width, int height, long frames = 0) {
     WindowOptions o;
@@ -40,66 +32,10 @@ WindowOptions Window(int width, int height, long frames = 0) {
     return o;
 }
 
-class BackendTest : public ::testing::Test {
-protected:
-    BackendTest() { RegisterEngineTypes(types_); }
-
-    void SetUp() override {
-        const char* driver = SDL_getenv("SDL_VIDEODRIVER");
-        if (!driver || std::string(driver) != "offscreen") {
-            GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
-        }
-        world_ = std::make_unique<World>(types_);
-        world_->Services().trace = &sink_;
-    }
-    void TearDown() override {
-        backend_.reset();
-        world_.reset();
-    }
-    SdlBackend& Open(WindowOptions options = {}) {
-        options.sizeChosen = true;
-        options.renderer = "software";
-        std::string error;
-        int status = 0;
-        backend_ = SdlBackend::Open(options, error, status);
-        EXPECT_NE(backend_, nullptr) << error;
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // what opening the window said
-        return *backend_;
-    }
-    void Push(Uint32 type, Uint8 windowEvent = 0) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_WINDOWEVENT) {
-            e.window.event = windowEvent;
-            e.window.windowID = SDL_GetWindowID(backend_->Window());
-        }
-        SDL_PushEvent(&e);
-    }
-    void PushMouse(Uint32 type, int x, int y, Uint32 which = 0) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.which = which;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = x;
-        e.button.y = y;
-        e.button.windowID = SDL_GetWindowID(backend_->Window());
-        SDL_PushEvent(&e);
-    }
-    bool Next(double& dt, PointerSample& pointer) {
-        bool more = backend_->NextFrame(*world_, dt, pointer);
-        if (more) world_->Frame(dt, pointer);
-        return more;
-    }
-
-    TypeRegistry types_;
-    Sink sink_;
-    std::unique_ptr<World> world_;
-    std::unique_ptr<SdlBackend> backend_;
-};
+class BackendTest : public OffscreenWindowTest {};
 
 TEST_F(BackendTest, AQuickClickIsAPressOneFrameAndAReleaseTheNext) {
-    Open(Window(360, 640));
+    OpenWindow(Window(360, 640));
     PushMouse(SDL_MOUSEBUTTONDOWN, 100, 200);
     PushMouse(SDL_MOUSEBUTTONUP, 100, 200);
     double dt = 0;
@@ -117,7 +53,7 @@ TEST_F(BackendTest, AQuickClickIsAPressOneFrameAndAReleaseTheNext) {
 }
 
 TEST_F(BackendTest, PointerPositionsAreMappedIntoTheLetterboxedView) {
-    Open(Window(360, 640));
+    OpenWindow(Window(360, 640));
     // Twice as wide as the view's shape allows: bars of 160 on each side, scale 1.
     SDL_SetWindowSize(backend_->Window(), 680, 640);
     int w = 0, h = 0;
@@ -158,7 +94,7 @@ TEST_F(BackendTest, PointerPositionsAreMappedIntoTheLetterboxedView) {
 }
 
 TEST_F(BackendTest, MouseEventsMadeFromTouchesAreNotCountedTwice) {
-    Open(Window(360, 640));
+    OpenWindow(Window(360, 640));
     PushMouse(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_TOUCH_MOUSEID);
     double dt = 0;
     PointerSample p;
@@ -167,7 +103,7 @@ TEST_F(BackendTest, MouseEventsMadeFromTouchesAreNotCountedTwice) {
 }
 
 TEST_F(BackendTest, AwayFromTheWindowNoFramesRunAndNoTimeJumps) {
-    Open(Window(360, 640));
+    OpenWindow(Window(360, 640));
     double dt = 0;
     PointerSample p;
     ASSERT_TRUE(Next(dt, p));
@@ -197,7 +133,7 @@ TEST_F(BackendTest, AwayFromTheWindowNoFramesRunAndNoTimeJumps) {
 }
 
 TEST_F(BackendTest, APointerHeldAsTheWindowGoesAwayIsLetGo) {
-    Open(Window(360, 640));
+    OpenWindow(Window(360, 640));
     PushMouse(SDL_MOUSEBUTTONDOWN, 10, 10);
     double dt = 0;
     PointerSample p;
@@ -226,7 +162,7 @@ TEST_F(BackendTest, APointerHeldAsTheWindowGoesAwayIsLetGo) {
 }
 
 TEST_F(BackendTest, ClosingTheWindowOrRunningOutOfFramesEndsTheGame) {
-    Open(Window(360, 640));
+    OpenWindow(Window(360, 640));
     double dt = 0;
     PointerSample p;
     ASSERT_TRUE(Next(dt, p));
@@ -234,14 +170,14 @@ TEST_F(BackendTest, ClosingTheWindowOrRunningOutOfFramesEndsTheGame) {
     EXPECT_FALSE(Next(dt, p));
 
     backend_.reset();
-    Open(Window(360, 640, 3));
+    OpenWindow(Window(360, 640, 3));
     int frames = 0;
     while (Next(dt, p)) ++frames;
     EXPECT_EQ(frames, 3);
 }
 
 TEST_F(BackendTest, FramesWaitForTheTargetFrameRate) {
-    Open(Window(360, 640));
+    OpenWindow(Window(360, 640));
     world_->SetTargetFrameRate(20);
     double dt = 0;
     PointerSample p;
@@ -259,7 +195,7 @@ TEST_F(BackendTest, TheScreenshotIsTheFrameAfterTheLastOne) {
     const auto file = folder / "shot.png";
     WindowOptions options = Window(90, 160, 2);
     options.screenshot = file;
-    Open(options);
+    OpenWindow(options);
     std::string error;
     ASSERT_TRUE(LoadSceneJson(*world_, Json::parse(R"({ "objects": [ { "name": "Back",
         "components": [ { "type": "UiRect", "AnchorMin": [0, 0], "AnchorMax": [1, 0.5],
@@ -298,7 +234,7 @@ TEST_F(BackendTest, WithoutAFrameCountTheScreenshotIsTakenAsTheGameEnds) {
     const auto file = folder / "last.png";
     WindowOptions options = Window(90, 160);
     options.screenshot = file;
-    Open(options);
+    OpenWindow(options);
     double dt = 0;
     PointerSample p;
     for (int i = 0; i < 3; ++i) {

@@ -15,6 +15,7 @@
 #include "engine/Media.h"
 #include "engine/World.h"
 #include "platform/adnet/HouseAds.h"
+#include "platform/sdl/OffscreenWindow.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/VideoPlayer.h"
 #include "render/Promotion.h"
@@ -24,27 +25,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Sink : public EventSink {
-public:
-    void Emit(std::string_view event, Json fields) override {
-        fields["ev"] = event;
-        events.push_back(std::move(fields));
-    }
-    std::vector<Json> events;
-};
-
-class VideoTest : public ::testing::Test {
+class VideoTest : public OffscreenWindowTest {
 protected:
-    VideoTest() { RegisterEngineTypes(types_); }
-
-    void SetUp() override {
-        const char* driver = SDL_getenv("SDL_VIDEODRIVER");
-        if (!driver || std::string(driver) != "offscreen") {
-            GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
-        }
-        world_ = std::make_unique<World>(types_);
-        world_->Services().trace = &sink_;
-    }
     void TearDown() override {
         stopTapping_ = true;
         if (pusher_.joinable()) pusher_.join();
@@ -52,8 +34,7 @@ protected:
             ads_->SetScreen(nullptr);
             ads_->Detach(*world_);
         }
-        backend_.reset();
-        world_.reset();
+        OffscreenWindowTest::TearDown();
     }
 
     // A window with the first network attached to the world, its videos `seconds` long
@@ -62,14 +43,8 @@ protected:
         WindowOptions options;
         options.width = 360;
         options.height = 640;
-        options.sizeChosen = true;
-        options.renderer = "software";
-        std::string error;
-        int status = 0;
-        backend_ = SdlBackend::Open(options, error, status);
-        ASSERT_NE(backend_, nullptr) << error;
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        OpenWindow(options);
+        if (!backend_) return;
 
         AdConfig config = DefaultAdConfig();
         config.first.videoSeconds = seconds;
@@ -97,11 +72,7 @@ protected:
         return texts;
     }
 
-    bool Next() {
-        bool more = backend_->NextFrame(*world_, dt_, pointer_);
-        if (more) world_->Frame(dt_, pointer_);
-        return more;
-    }
+    bool Next() { return OffscreenWindowTest::Next(dt_, pointer_); }
 
     // Shows a video from inside a game frame, as the game does, and runs that frame.
     void ShowDuringAFrame() {
@@ -118,13 +89,7 @@ protected:
         const Vec2 at =
             render::FromView(render::Promotion::Fit(backend_->WindowBox()), promotionPoint);
         for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = static_cast<int>(at.x);
-            e.button.y = static_cast<int>(at.y);
-            e.button.windowID = SDL_GetWindowID(backend_->Window());
-            SDL_PushEvent(&e);
+            PushMouse(type, static_cast<int>(at.x), static_cast<int>(at.y));
         }
     }
 
@@ -140,10 +105,6 @@ protected:
         });
     }
 
-    TypeRegistry types_;
-    Sink sink_;
-    std::unique_ptr<World> world_;
-    std::unique_ptr<SdlBackend> backend_;
     std::unique_ptr<HouseAds> ads_;
     std::vector<int> results_;
     std::thread pusher_;
@@ -232,14 +193,9 @@ TEST_F(VideoTest, AwayFromTheWindowTheVideoWaitsWhereItWas) {
     ShowDuringAFrame();
     pusher_ = std::thread([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = SDL_GetWindowID(backend_->Window());
-        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-        SDL_PushEvent(&e);
+        Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST);
         std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-        e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-        SDL_PushEvent(&e);
+        Push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED);
     });
     const auto start = Clock::now();
     ASSERT_TRUE(Next());
@@ -252,11 +208,9 @@ TEST_F(VideoTest, AwayFromTheWindowTheVideoWaitsWhereItWas) {
 TEST_F(VideoTest, ClosingTheWindowDuringAVideoEndsItAndTheGame) {
     Open(8);
     ShowDuringAFrame();
-    pusher_ = std::thread([] {
+    pusher_ = std::thread([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
+        Push(SDL_QUIT);
     });
     const auto start = Clock::now();
     EXPECT_FALSE(Next());

@@ -1,11 +1,17 @@
 // Heap allocations frame by frame while the bundled game is played by the careful
 // autoplayer: headless (the runner's fixed frame time) and, with --window, in a window with
-// the software renderer. Over FRAMES frames from the moment the autoplayer has tapped play
-// (the steady part: driving, with the screens that come up on the way), it prints how many
-// frames allocated, the allocations a frame (median, worst, total) and the frames that
-// allocated most, and fails (status 1) when any frame of the steady part allocated.
+// the software renderer; with --trace, a trace listens (written to /dev/null, as a file
+// given to --trace would be written), and in the window a "frame" event comes every frame.
+// Over FRAMES frames from the moment the autoplayer has tapped play (the steady part:
+// driving, with the screens that come up on the way), it prints how many frames allocated,
+// the allocations a frame (median, worst, total) and the frames that allocated most, and
+// fails (status 1) when any frame of the steady part allocated.
 //
-//   frame_allocations [--window] [FRAMES]   (600 by default)
+// --watch sets bench::gWatchAllocations over the counted frames and prints each frame's
+// number to standard error as it begins, so that a debugger with a breakpoint on
+// bench::AllocationWatched shows which frame allocated and where.
+//
+//   frame_allocations [--window] [--trace] [--watch] [FRAMES]   (600 by default)
 
 #include <unistd.h>
 
@@ -14,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -44,10 +51,13 @@ namespace {
 // frame's drawing and presenting count) once the main menu has gone.
 class CountingBackend : public Backend {
 public:
-    CountingBackend(Backend& inner, Autoplay& player, long frames)
-        : inner_(inner), player_(player), frames_(frames) {}
+    CountingBackend(Backend& inner, Autoplay& player, long frames, bool watch)
+        : inner_(inner), player_(player), frames_(frames), watch_(watch) {
+        perFrame_.reserve(static_cast<size_t>(frames));
+    }
     bool NextFrame(World& world, double& dt, PointerSample& pointer) override {
         const long now = bench::gAllocations.load();
+        bench::gWatchAllocations = false;
         if (counting_) perFrame_.push_back(now - last_);
         last_ = now;
         if (!counting_) {
@@ -59,6 +69,10 @@ public:
         started_ = true;
         player_.Drive(world, pointer_);
         pointer = pointer_;
+        if (counting_ && watch_) {
+            std::fprintf(stderr, "counted frame %zu begins\n", perFrame_.size());
+            bench::gWatchAllocations = true;
+        }
         last_ = bench::gAllocations.load();
         return true;
     }
@@ -70,6 +84,7 @@ private:
     Backend& inner_;
     Autoplay& player_;
     long frames_;
+    bool watch_;
     PointerSample pointer_;
     bool started_ = false, counting_ = false;
     long last_ = 0;
@@ -104,7 +119,7 @@ int Report(const char* what, std::vector<long> counts) {
     return allocating > 0 ? 1 : 0;
 }
 
-int Run(bool window, long frames) {
+int Run(bool window, bool traced, bool watch, long frames) {
     TypeRegistry types;
     RegisterGameTypes(types);
     const std::filesystem::path content = TAXI_CONTENT_DIR;
@@ -135,6 +150,7 @@ int Run(bool window, long frames) {
         options.vsync = false;
         options.sizeChosen = true;
         options.content = content;
+        options.frameTimes = traced;
         int status = 0;
         inner = sdl::SdlBackend::Open(options, error, status);
         if (!inner) {
@@ -147,7 +163,9 @@ int Run(bool window, long frames) {
         headless->SetAds(&ads);
         inner = std::move(headless);
     }
-    CountingBackend counting(*inner, player, frames);
+    CountingBackend counting(*inner, player, frames, watch);
+    std::ofstream trace;
+    if (traced) trace.open("/dev/null");
 
     GameRun run;
     run.types = &types;
@@ -157,6 +175,7 @@ int Run(bool window, long frames) {
     run.seed = 1;
     run.downloader = &downloader;
     run.storeOpener = &storeOpener;
+    if (traced) run.trace = &trace;
     std::ostringstream errors;
     const int status = RunGame(run, counting, *store, errors);
     store.reset();
@@ -169,21 +188,27 @@ int Run(bool window, long frames) {
         std::cerr << errors.str();
         return 2;
     }
-    return Report(window ? "window, software" : "headless", counting.PerFrame());
+    std::string what = window ? "window, software" : "headless";
+    if (traced) what += ", traced";
+    return Report(what.c_str(), counting.PerFrame());
 }
 
 }  // namespace
 }  // namespace taxi
 
 int main(int argc, char** argv) {
-    bool window = false;
+    bool window = false, traced = false, watch = false;
     long frames = 600;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--window") == 0) {
             window = true;
+        } else if (std::strcmp(argv[i], "--trace") == 0) {
+            traced = true;
+        } else if (std::strcmp(argv[i], "--watch") == 0) {
+            watch = true;
         } else {
             frames = std::atol(argv[i]);
         }
     }
-    return taxi::Run(window, std::max(frames, 1L));
+    return taxi::Run(window, traced, watch, std::max(frames, 1L));
 }

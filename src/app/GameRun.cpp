@@ -30,6 +30,16 @@ public:
         }
         if (trace_) trace_->Emit(event, std::move(fields));
     }
+    void EmitFields(std::string_view event, std::span<const EventField> fields) override {
+        if (event == "error") {
+            for (const EventField& field : fields) {
+                if (field.Key() == "text" && field.GetKind() == EventField::Kind::Text) {
+                    errors_ << "taxi: " << field.Text() << "\n";
+                }
+            }
+        }
+        if (trace_) trace_->EmitFields(event, fields);
+    }
 
 private:
     JsonLinesTrace* trace_;

@@ -102,10 +102,10 @@ void World::RunFixedSteps(float realFrameTime) {
             Object* b = e.b.Get();
             if (!a || !b) continue;
             if (services_.trace) {
-                services_.Emit("contact",
-                               {{"object", a->Path()}, {"other", b->Path()}, {"tag", b->Tag()}});
-                services_.Emit("contact",
-                               {{"object", b->Path()}, {"other", a->Path()}, {"tag", a->Tag()}});
+                services_.EmitFields("contact", {EventField("object", *a), EventField("other", *b),
+                                                 EventField("tag", b->Tag())});
+                services_.EmitFields("contact", {EventField("object", *b), EventField("other", *a),
+                                                 EventField("tag", a->Tag())});
             }
             // Each side hears of the other; a hook may destroy either object.
             for (size_t i = 0; i < a->components_.size() && !a->destroyed_; ++i) {

@@ -42,14 +42,12 @@ void SoundSource::OnLoaded() {
 
 void SoundSource::OnPlayed() {
     const Services& services = GetWorld().Services();
-    if (services.Tracing())
-        services.Emit("sound", {{"object", GetObject().Path()}, {"action", "play"}});
+    services.EmitFields("sound", {EventField("object", GetObject()), EventField("action", "play")});
 }
 
 void SoundSource::OnStopped() {
     const Services& services = GetWorld().Services();
-    if (services.Tracing())
-        services.Emit("sound", {{"object", GetObject().Path()}, {"action", "stop"}});
+    services.EmitFields("sound", {EventField("object", GetObject()), EventField("action", "stop")});
 }
 
 const TypeDescriptor& ParticleEffect::Descriptor() {

@@ -19,15 +19,25 @@ Object::~Object() {
 }
 
 std::string Object::Path() const {
-    if (!parent_) return name_;
-    return parent_->Path() + "/" + name_;
+    std::string path;
+    AppendPath(path);
+    return path;
+}
+
+void Object::AppendPath(std::string& out) const {
+    if (parent_) {
+        parent_->AppendPath(out);
+        out += '/';
+    }
+    out += name_;
 }
 
 void Object::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
     if (world_->ReportsActivity() && world_->Services().Tracing()) {
-        world_->Services().Emit("active", {{"object", Path()}, {"value", active}});
+        world_->Services().EmitFields("active",
+                                      {EventField("object", *this), EventField("value", active)});
     }
     RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
     if (!world_->IsBuilding()) world_->RunPendingLoads();

@@ -29,6 +29,8 @@ public:
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     // The names from the scene root down to this object, joined by '/'.
     std::string Path() const;
+    // Adds the path to the end of `out` (which keeps its storage between calls).
+    void AppendPath(std::string& out) const;
 
     bool ActiveSelf() const { return activeSelf_; }
     bool ActiveInHierarchy() const { return activeInHierarchy_; }

@@ -14,17 +14,21 @@ void Services::Emit(std::string_view event, Json fields) const {
     if (trace) trace->Emit(event, std::move(fields));
 }
 
+void Services::EmitFields(std::string_view event, std::initializer_list<EventField> fields) const {
+    if (trace) trace->EmitFields(event, fields);
+}
+
 void Services::LogInfo(std::string_view line) const {
-    if (trace) trace->Emit("log", {{"text", line}});
+    EmitFields("log", {EventField("text", line)});
 }
 
 void Services::LogError(std::string_view line) const {
-    if (trace) trace->Emit("error", {{"text", line}});
+    EmitFields("error", {EventField("text", line)});
 }
 
 void Services::SetMasterVolume(float volume) {
     masterVolume_ = std::clamp(volume, 0.0f, 1.0f);
-    if (Tracing()) Emit("volume", {{"value", masterVolume_}});
+    EmitFields("volume", {EventField("value", masterVolume_)});
 }
 
 }  // namespace taxi

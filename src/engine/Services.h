@@ -53,6 +53,9 @@ struct Services {
     Prefs& Store() const;
 
     void Emit(std::string_view event, Json fields) const;
+    // The same, field by field: what a frame reports comes this way, so that writing it
+    // to the trace makes nothing on the heap.
+    void EmitFields(std::string_view event, std::initializer_list<EventField> fields) const;
     // Whether events go anywhere: callers check it before building an event's fields, so
     // that a game without a trace (the window) makes no paths and JSON it would throw away.
     bool Tracing() const { return trace != nullptr; }

@@ -53,15 +53,14 @@ const TypeDescriptor& Button::Descriptor() {
 void Text::SetText(std::string value) {
     Value = std::move(value);
     const Services& services = GetWorld().Services();
-    if (services.Tracing())
-        services.Emit("text", {{"object", GetObject().Path()}, {"value", Value}});
+    services.EmitFields("text", {EventField("object", GetObject()), EventField("value", Value)});
 }
 
 void Image::SetSprite(std::string sprite) {
     Sprite = std::move(sprite);
     const Services& services = GetWorld().Services();
-    if (services.Tracing())
-        services.Emit("sprite", {{"object", GetObject().Path()}, {"sprite", Sprite}});
+    services.EmitFields("sprite",
+                        {EventField("object", GetObject()), EventField("sprite", Sprite)});
 }
 
 void Button::Click() {

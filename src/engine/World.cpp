@@ -342,7 +342,7 @@ bool World::LoadSceneNow(int index) {
         return false;
     }
     currentScene_ = index;
-    services_.Emit("scene", {{"index", index}});
+    services_.EmitFields("scene", {EventField("index", index)});
     reportActivity_ = true;
     return true;
 }
@@ -371,7 +371,7 @@ void World::NotifySettingChanged(Component& component) {
 
 void World::SetTimeScale(float scale) {
     timeScale_ = std::max(0.0f, scale);
-    if (services_.Tracing()) services_.Emit("timescale", {{"value", timeScale_}});
+    services_.EmitFields("timescale", {EventField("value", timeScale_)});
 }
 
 }  // namespace taxi

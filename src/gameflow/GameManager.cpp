@@ -331,10 +331,8 @@ void GameManager::Play() {
     if (!renderer) return;
     renderer->Sprite = CarSprites[static_cast<size_t>(car)];
     // Pictures on the road report no change of their own; the trace still wants to see it.
-    if (world.Services().Tracing()) {
-        world.Services().Emit("sprite",
-                              {{"object", picture->Path()}, {"sprite", renderer->Sprite}});
-    }
+    world.Services().EmitFields(
+        "sprite", {EventField("object", *picture), EventField("sprite", renderer->Sprite)});
 }
 
 // ------------------------------------------------------------------ rewarded videos

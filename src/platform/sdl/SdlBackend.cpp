@@ -389,8 +389,9 @@ void SdlBackend::Present(World& world) {
                        {"epoch_ms", std::chrono::duration<double, std::milli>(epoch).count()}});
     }
     if (options_.frameTimes) {
-        world.Services().Emit("frame", {{"work_ms", Seconds(done - frameBegan_) * 1000.0},
-                                        {"triangles", renderer_->TriangleCount()}});
+        world.Services().EmitFields("frame",
+                                    {EventField("work_ms", Seconds(done - frameBegan_) * 1000.0),
+                                     EventField("triangles", renderer_->TriangleCount())});
     }
 }
 

@@ -176,9 +176,10 @@ void SdlBackend::PlayVideo(World& world) {
         text_->EndFrame();
         SDL_RenderPresent(sdlRenderer_);
         if (options_.frameTimes) {
-            world.Services().Emit(
-                "frame", {{"work_ms", Seconds(SDL_GetPerformanceCounter() - began) * 1000.0},
-                          {"video", true}});
+            world.Services().EmitFields(
+                "frame",
+                {EventField("work_ms", Seconds(SDL_GetPerformanceCounter() - began) * 1000.0),
+                 EventField("video", true)});
         }
 
         const double due = Seconds(began) + kVideoFrame - (vsync_ ? 0.002 : 0.0);

@@ -1,6 +1,7 @@
 // The screens, as render/'s ScreenLayout lays them out: pictures copied from textures painted
 // at their size (or stretched, where a size could not be painted this frame), rectangles
-// filled, and texts from the text cache.
+// filled (with the software renderer, blended straight into the window's pixels), and texts
+// from the text cache.
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "engine/World.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlConvert.h"
+#include "platform/sdl/SoftwareFill.h"
 #include "render/ScreenLayout.h"
 
 namespace taxi::sdl {
@@ -41,6 +43,9 @@ void Renderer::DrawUi(World& world) {
     const double now = static_cast<double>(SDL_GetTicks64()) / 1000.0;
     const std::vector<render::ScreenItem>& items = screens_.Lay(world, box_, now);
     const float units = screens_.Units();
+    // The pixels the software renderer draws into, found at the first plain rectangle.
+    SDL_Surface* target = nullptr;
+    bool targetFound = false;
 
     for (const render::ScreenItem& item : items) {
         const float fade = item.fade, shade = item.shade;
@@ -49,12 +54,18 @@ void Renderer::DrawUi(World& world) {
             if (img.Tint.a <= 0) continue;
             std::string_view name = render::ImagePicture(img);
             if (name.empty()) {
-                SDL_FRect dst = ToFRect(item.box);
-                SDL_SetRenderDrawColor(renderer_, render::ToByte(img.Tint.r * shade),
-                                       render::ToByte(img.Tint.g * shade),
-                                       render::ToByte(img.Tint.b * shade),
-                                       render::ToByte(img.Tint.a * fade));
-                SDL_RenderFillRectF(renderer_, &dst);
+                const SDL_FRect dst = ToFRect(item.box);
+                const SDL_Color colour{
+                    render::ToByte(img.Tint.r * shade), render::ToByte(img.Tint.g * shade),
+                    render::ToByte(img.Tint.b * shade), render::ToByte(img.Tint.a * fade)};
+                if (!targetFound) {
+                    target = SoftwareTarget(renderer_);
+                    targetFound = true;
+                }
+                if (!FillBlendedRect(renderer_, target, dst, colour)) {
+                    SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, colour.a);
+                    SDL_RenderFillRectF(renderer_, &dst);
+                }
                 continue;
             }
             // The picture at its own size is painted only if it has to be drawn scaled.

@@ -1,0 +1,64 @@
+#include "platform/sdl/SoftwareFill.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "render/BlendFill.h"
+
+namespace taxi::sdl {
+
+SDL_Surface* SoftwareTarget(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 ||
+        (info.flags & SDL_RENDERER_SOFTWARE) == 0) {
+        return nullptr;
+    }
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    if (!window) return nullptr;
+    // What is queued is drawn first: after a resize the renderer takes the window's new
+    // surface as it draws, and this one is then the same.
+    SDL_RenderFlush(renderer);
+    return SDL_GetWindowSurface(window);
+}
+
+bool FillBlendedRect(SDL_Renderer* renderer, SDL_Surface* target, const SDL_FRect& rect,
+                     SDL_Color colour) {
+    if (!renderer || !target || !target->pixels || SDL_MUSTLOCK(target)) return false;
+    const Uint32 format = target->format->format;
+    const bool alphaByte = format == SDL_PIXELFORMAT_ARGB8888;
+    if (!alphaByte && format != SDL_PIXELFORMAT_RGB888) return false;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (SDL_GetRenderDrawBlendMode(renderer, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) {
+        return false;
+    }
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    if (scaleX != 1 || scaleY != 1) return false;
+
+    // Where SDL's software renderer would fill: the rectangle's corner and size cut to whole
+    // pixels (at least one), moved by the viewport, within the clip rectangle (itself moved
+    // by the viewport), the viewport and the surface.
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(renderer, &viewport);
+    SDL_Rect fill{static_cast<int>(rect.x) + viewport.x, static_cast<int>(rect.y) + viewport.y,
+                  std::max(static_cast<int>(rect.w), 1), std::max(static_cast<int>(rect.h), 1)};
+    SDL_Rect bounds = viewport;
+    if (SDL_RenderIsClipEnabled(renderer)) {
+        SDL_Rect clip;
+        SDL_RenderGetClipRect(renderer, &clip);
+        clip.x += viewport.x;
+        clip.y += viewport.y;
+        if (!SDL_IntersectRect(&viewport, &clip, &bounds)) return true;
+    }
+    const SDL_Rect whole{0, 0, target->w, target->h};
+    SDL_Rect area;
+    if (!SDL_IntersectRect(&bounds, &whole, &bounds) || !SDL_IntersectRect(&fill, &bounds, &area)) {
+        return true;
+    }
+    SDL_RenderFlush(renderer);
+    render::BlendFillRect(static_cast<uint32_t*>(target->pixels), target->pitch / 4, area.x, area.y,
+                          area.w, area.h, {colour.r, colour.g, colour.b, colour.a}, alphaByte);
+    return true;
+}
+
+}  // namespace taxi::sdl

@@ -1,0 +1,24 @@
+#pragma once
+
+// Blended rectangles written straight into the pixels a software renderer draws into: the
+// same pixels as SDL_RenderFillRectF, in a fraction of its time (SDL blends a fill a pixel
+// and a channel at a time, with divisions; a dimming panel over the whole view was the
+// largest single call of a frame).
+
+#include <SDL.h>
+
+namespace taxi::sdl {
+
+// The surface that `renderer` draws into when it is the software renderer of a window; null
+// for any other renderer.
+SDL_Surface* SoftwareTarget(SDL_Renderer* renderer);
+
+// Fills `rect` with `colour` blended, into `target`, the surface `renderer` draws into,
+// after what the renderer has queued so far: the pixels SDL_RenderFillRectF would give, with
+// the renderer's viewport and clip rectangle. False, with nothing drawn, where that cannot be
+// promised (a target that is not 32-bit RGB, a scaled renderer, a draw blend mode other
+// than blending, a surface that must be locked): the caller then fills with SDL.
+bool FillBlendedRect(SDL_Renderer* renderer, SDL_Surface* target, const SDL_FRect& rect,
+                     SDL_Color colour);
+
+}  // namespace taxi::sdl

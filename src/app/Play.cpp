@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -116,6 +120,12 @@ int RunPlay(const std::vector<std::string>& args, const TypeRegistry& types, std
 
 int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream& errors) {
     const auto started = std::chrono::steady_clock::now();
+#ifdef __GLIBC__
+    // Large blocks (pictures' pixels and their painting, textures) are mapped on their own
+    // and go back to the system when let go: left to itself the allocator raises this
+    // threshold to the largest block freed so far, and keeps the room of every later one.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     auto scenes = std::make_shared<SceneList>();
     std::string error;
     if (!SceneList::Load(options.content / "scenes.json", *scenes, error)) {

@@ -29,10 +29,14 @@ Rgba Paint::At(float y) const {
     return Mix(top, bottom, Clamp01((y - y0) / (y1 - y0)));
 }
 
-Canvas::Canvas(int width, int height)
+Canvas::Canvas(int width, int height) : Canvas(width, height, 0, std::max(height, 1)) {}
+
+Canvas::Canvas(int width, int height, int firstRow, int rows)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), Rgba{0, 0, 0, 0}) {}
+      top_(std::clamp(firstRow, 0, height_ - 1)),
+      rows_(std::clamp(rows, 1, height_ - top_)),
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(rows_), Rgba{0, 0, 0, 0}) {}
 
 void Canvas::Clear(Rgba c) {
     Rgba premultiplied{c.r * c.a, c.g * c.a, c.b * c.a, c.a};
@@ -42,7 +46,7 @@ void Canvas::Clear(Rgba c) {
 void Canvas::Blend(int x, int y, Rgba c, float coverage) {
     float a = c.a * coverage;
     if (a <= 0) return;
-    Rgba& d = pixels_[static_cast<size_t>(y) * width_ + x];
+    Rgba& d = pixels_[static_cast<size_t>(y - top_) * width_ + x];
     float keep = 1 - a;
     d.r = c.r * a + d.r * keep;
     d.g = c.g * a + d.g * keep;
@@ -55,9 +59,9 @@ void Canvas::Fill(float x0, float y0, float x1, float y1, const Paint& paint, Di
                   float edge) {
     const float reach = 1 + edge * 0.5f;
     int ix0 = std::max(0, static_cast<int>(std::floor(x0 - reach)));
-    int iy0 = std::max(0, static_cast<int>(std::floor(y0 - reach)));
+    int iy0 = std::max(top_, static_cast<int>(std::floor(y0 - reach)));
     int ix1 = std::min(width_, static_cast<int>(std::ceil(x1 + reach)));
-    int iy1 = std::min(height_, static_cast<int>(std::ceil(y1 + reach)));
+    int iy1 = std::min(top_ + rows_, static_cast<int>(std::ceil(y1 + reach)));
     for (int y = iy0; y < iy1; ++y) {
         float py = y + 0.5f;
         Rgba c = paint.At(py);
@@ -177,13 +181,13 @@ void Canvas::Blur(int radius, int passes) {
         }
     };
     for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < height_; ++y) {
+        for (int y = 0; y < rows_; ++y) {
             blurLine([&](int i) -> Rgba& { return pixels_[static_cast<size_t>(y) * width_ + i]; },
                      width_);
         }
         for (int x = 0; x < width_; ++x) {
             blurLine([&](int i) -> Rgba& { return pixels_[static_cast<size_t>(i) * width_ + x]; },
-                     height_);
+                     rows_);
         }
     }
 }
@@ -208,30 +212,49 @@ void Canvas::Multiply(Rgba c) {
 }
 
 Rgba Canvas::Pixel(int x, int y) const {
-    const Rgba& p = pixels_[static_cast<size_t>(y) * width_ + x];
+    const Rgba& p = pixels_[static_cast<size_t>(y - top_) * width_ + x];
     if (p.a <= 0) return {0, 0, 0, 0};
     return {p.r / p.a, p.g / p.a, p.b / p.a, p.a};
 }
 
+namespace {
+
+// A channel from 0..1 to 0..255, rounded half away from zero as std::lround rounds, without
+// its call: the sum is exact in double precision, so truncating it rounds the same way.
+// Anything outside 0..1, and not a number, is clamped.
+inline uint32_t ToByte(float v) {
+    const float clamped = v > 0 ? (v < 1 ? v : 1.0f) : 0.0f;
+    return static_cast<uint32_t>(static_cast<double>(clamped * 255.0f) + 0.5);
+}
+
+}  // namespace
+
 std::vector<uint32_t> Canvas::Argb() const {
     std::vector<uint32_t> out(pixels_.size());
-    auto byte = [](float v) {
-        return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-    };
-    for (size_t i = 0; i < pixels_.size(); ++i) {
-        const Rgba& p = pixels_[i];
-        float a = std::min(p.a, 1.0f);
-        // Fully transparent pixels are white, so that filtering at an edge blends towards
-        // white (which tints cleanly) rather than towards black.
-        uint32_t r = 255, g = 255, b = 255;
-        if (a > 1e-4f) {
-            r = byte(p.r / a);
-            g = byte(p.g / a);
-            b = byte(p.b / a);
-        }
-        out[i] = (byte(a) << 24) | (r << 16) | (g << 8) | b;
-    }
+    WriteArgb(out.data(), width_, 0, rows_);
     return out;
+}
+
+void Canvas::WriteArgb(uint32_t* out, int stride, int from, int count) const {
+    from = std::clamp(from, 0, rows_);
+    count = std::clamp(count, 0, rows_ - from);
+    for (int y = 0; y < count; ++y) {
+        const Rgba* row = pixels_.data() + static_cast<size_t>(from + y) * width_;
+        uint32_t* to = out + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width_; ++x) {
+            const Rgba& p = row[x];
+            float a = std::min(p.a, 1.0f);
+            // Fully transparent pixels are white, so that filtering at an edge blends towards
+            // white (which tints cleanly) rather than towards black.
+            uint32_t r = 255, g = 255, b = 255;
+            if (a > 1e-4f) {
+                r = ToByte(p.r / a);
+                g = ToByte(p.g / a);
+                b = ToByte(p.b / a);
+            }
+            to[x] = (ToByte(a) << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
 }
 
 float Canvas::Coverage() const {

@@ -39,9 +39,18 @@ struct Paint {
 class Canvas {
 public:
     Canvas(int width, int height);
+    // Only rows `firstRow` to `firstRow + rows` of a `width` x `height` picture: shapes are
+    // worked out in the whole picture's coordinates and kept where they fall on those rows,
+    // so a picture painted a band at a time has the pixels it has painted whole (Blur, which
+    // reaches across rows, is for whole pictures only).
+    Canvas(int width, int height, int firstRow, int rows);
 
+    // The whole picture's size, also for a band of it.
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // The rows held: all of them unless made for a band.
+    int FirstRow() const { return top_; }
+    int Rows() const { return rows_; }
 
     void Clear(Rgba c = {0, 0, 0, 0});
     // Shapes in pixel coordinates (0,0 the top left corner of the first pixel), blended over
@@ -60,7 +69,7 @@ public:
     // Per-pixel painting: `shade(x, y)` gives the colour at a pixel centre.
     template <class F>
     void Each(F shade) {
-        for (int y = 0; y < height_; ++y) {
+        for (int y = top_; y < top_ + rows_; ++y) {
             for (int x = 0; x < width_; ++x) Blend(x, y, shade(x + 0.5f, y + 0.5f), 1);
         }
     }
@@ -72,8 +81,11 @@ public:
     void Multiply(Rgba c);
 
     Rgba Pixel(int x, int y) const;
-    // Straight-alpha 0xAARRGGBB pixels, row by row.
+    // Straight-alpha 0xAARRGGBB pixels, row by row (of the rows held).
     std::vector<uint32_t> Argb() const;
+    // The same for `count` of the rows held from the `from`th, into `out`, rows `stride`
+    // pixels apart.
+    void WriteArgb(uint32_t* out, int stride, int from, int count) const;
     // Share of pixels that are not fully transparent.
     float Coverage() const;
 
@@ -85,7 +97,8 @@ private:
     void Blend(int x, int y, Rgba c, float coverage);
 
     int width_, height_;
-    std::vector<Rgba> pixels_;  // premultiplied
+    int top_ = 0, rows_;        // the rows held
+    std::vector<Rgba> pixels_;  // premultiplied, the rows held
 };
 
 // Smooth value noise in 0..1 that repeats every `period` units in x and y.

@@ -14,6 +14,9 @@ namespace {
 struct Entry {
     PictureInfo info;
     std::function<void(Canvas&, int frame, float radius, float margin)> paint;
+    // Painted by shapes alone, each pixel worked out from where it lies: a band of rows
+    // painted by itself has the pixels of the whole.
+    bool inRows = false;
 };
 
 PictureInfo Vehicle(int w, int h) {
@@ -58,8 +61,8 @@ const std::unordered_map<std::string_view, Entry>& Catalogue() {
         // Shapes whose corners keep their radius at any size.
         auto shape = [c](std::string_view name, PictureInfo info,
                          std::function<void(Canvas&, float)> paint) {
-            (*c)[name] =
-                Entry{info, [paint](Canvas& k, int, float radius, float) { paint(k, radius); }};
+            (*c)[name] = Entry{
+                info, [paint](Canvas& k, int, float radius, float) { paint(k, radius); }, true};
         };
         for (int i = 0; i < 4; ++i) {
             static constexpr std::string_view kTaxis[] = {"car0", "car1", "car2", "car3"};
@@ -112,10 +115,12 @@ const std::unordered_map<std::string_view, Entry>& Catalogue() {
         shape("panel", Sliced(128, 44), [](Canvas& k, float r) { PaintPanel(k, r); });
         shape("rounded", Sliced(160, 72), [](Canvas& k, float r) { PaintRounded(k, r); });
         (*c)["panel-shadow"] =
-            Entry{Sliced(128, 56), [](Canvas& k, int, float r, float margin) {
+            Entry{Sliced(128, 56),
+                  [](Canvas& k, int, float r, float margin) {
                       float shorter = static_cast<float>(std::min(k.Width(), k.Height()));
                       PaintPanelShadow(k, r, margin >= 0 ? margin : shorter * 0.16f);
-                  }};
+                  },
+                  true};
         add("marker-blue", Icon(72, 72), [](Canvas& k, int) { PaintMarker(k, 0); });
         add("marker-green", Icon(72, 72), [](Canvas& k, int) { PaintMarker(k, 1); });
         add("marker-grey", Icon(72, 72), [](Canvas& k, int) { PaintMarker(k, 2); });
@@ -149,10 +154,11 @@ const PictureInfo& DescribePicture(std::string_view name) {
     return it == c.end() ? kGeneric : it->second.info;
 }
 
-Canvas PaintPictureSized(std::string_view name, int frame, int width, int height, float radius,
-                         float margin) {
+namespace {
+
+// Paints picture `name` into `canvas` (the whole picture, or a band of its rows).
+void PaintInto(Canvas& canvas, std::string_view name, int frame, float radius, float margin) {
     const PictureInfo& info = DescribePicture(name);
-    Canvas canvas(width > 0 ? width : info.width, height > 0 ? height : info.height);
     if (radius < 0) {
         // The usual corner: the same share of the picture as at its own size.
         float shorter = static_cast<float>(std::min(canvas.Width(), canvas.Height()));
@@ -168,6 +174,30 @@ Canvas PaintPictureSized(std::string_view name, int frame, int width, int height
     } else {
         it->second.paint(canvas, frame, radius, margin);
     }
+}
+
+}  // namespace
+
+Canvas PaintPictureSized(std::string_view name, int frame, int width, int height, float radius,
+                         float margin) {
+    const PictureInfo& info = DescribePicture(name);
+    Canvas canvas(width > 0 ? width : info.width, height > 0 ? height : info.height);
+    PaintInto(canvas, name, frame, radius, margin);
+    return canvas;
+}
+
+bool PaintsInRows(std::string_view name) {
+    const auto& c = Catalogue();
+    auto it = c.find(name);
+    return it != c.end() && it->second.inRows;
+}
+
+Canvas PaintPictureRows(std::string_view name, int frame, int width, int height, float radius,
+                        float margin, int firstRow, int rows) {
+    const PictureInfo& info = DescribePicture(name);
+    Canvas canvas(width > 0 ? width : info.width, height > 0 ? height : info.height, firstRow,
+                  rows);
+    PaintInto(canvas, name, frame, radius, margin);
     return canvas;
 }
 

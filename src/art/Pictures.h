@@ -57,6 +57,14 @@ Canvas PaintPicture(std::string_view name, int frame = 0);
 // shadow fades out over `margin` pixels at its edges.
 Canvas PaintPictureSized(std::string_view name, int frame, int width, int height, float radius = -1,
                          float margin = -1);
+// Whether picture `name` can be painted a band of rows at a time: a large picture then
+// needs its painting's room only for a band.
+bool PaintsInRows(std::string_view name);
+// Rows `firstRow` to `firstRow + rows` of PaintPictureSized(name, ...), the same pixels, in
+// a canvas that holds only them. For a picture that does not paint in rows, the band is
+// what painting it in a canvas of those rows alone gives.
+Canvas PaintPictureRows(std::string_view name, int frame, int width, int height, float radius,
+                        float margin, int firstRow, int rows);
 // Every name in the list above.
 std::vector<std::string> PictureNames();
 

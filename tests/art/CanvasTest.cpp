@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace taxi::art {
 namespace {
 
@@ -42,6 +46,63 @@ TEST(CanvasTest, BlendingAndExportKeepStraightColours) {
     // A tint painted in multiplies colour and opacity.
     d.Multiply({0.5f, 1, 1, 0.5f});
     EXPECT_EQ(d.Argb()[0], 0x40800000u);
+}
+
+// Export rounds each channel half away from zero, as std::lround does, at every value a
+// channel can take near the edges between bytes, and clamps what lies outside 0..1.
+TEST(CanvasTest, ExportRoundsEachChannelToTheNearestByte) {
+    std::vector<float> values = {-1.0f, -0.0f, 0.0f, 1.0f, 1.5f, 1e30f, 1e-7f, 0.999999f};
+    for (int k = 0; k < 256; ++k) {
+        const float edge = (static_cast<float>(k) + 0.5f) / 255.0f;
+        values.push_back(edge);
+        values.push_back(std::nextafter(edge, 0.0f));
+        values.push_back(std::nextafter(edge, 1.0f));
+        values.push_back(static_cast<float>(k) / 255.0f);
+    }
+    Canvas c(static_cast<int>(values.size()), 1);
+    for (size_t i = 0; i < values.size(); ++i) {
+        // Opaque, so that the colour is exported as painted.
+        c.RoundedRect(static_cast<float>(i), 0, static_cast<float>(i + 1), 1, 0,
+                      Rgba{values[i], 0, 0, 1});
+    }
+    const std::vector<uint32_t> argb = c.Argb();
+    for (size_t i = 0; i < values.size(); ++i) {
+        // What the painted pixel holds, exported the plain way.
+        const float red = c.Pixel(static_cast<int>(i), 0).r;
+        const auto expected =
+            static_cast<uint32_t>(std::lround(std::clamp(red, 0.0f, 1.0f) * 255.0f));
+        EXPECT_EQ((argb[i] >> 16) & 0xff, expected) << "red " << red;
+    }
+}
+
+// A band of rows painted by itself holds exactly the pixels of those rows painted whole.
+TEST(CanvasTest, ABandOfRowsIsPaintedAsThoseRowsOfTheWhole) {
+    auto paint = [](Canvas& c) {
+        c.RoundedRect(2, 3, 37, 50, 9, Paint(Opaque(1, 0.5f, 0), Opaque(0, 0.2f, 1), 0, 53));
+        c.SoftRoundedRect(5, 1, 30, 45, 6, 7, WithAlpha(Opaque(0, 0, 0), 0.4f));
+        c.Ellipse(20, 30, 11, 17, WithAlpha(Opaque(0.2f, 0.9f, 0.3f), 0.7f));
+        c.Line(0, 0, 40, 53, 3, Opaque(1, 1, 1));
+        c.Polygon({{3, 40}, {20, 10}, {38, 44}}, WithAlpha(Opaque(0.5f, 0.1f, 0.8f), 0.5f));
+        c.Each([](float x, float y) { return Rgba{x / 40, y / 53, 0.5f, 0.1f}; });
+        c.Multiply({0.9f, 0.8f, 1, 0.95f});
+    };
+    Canvas whole(40, 53);
+    paint(whole);
+    const std::vector<uint32_t> expected = whole.Argb();
+    for (int bandRows : {1, 7, 16, 53}) {
+        for (int first = 0; first < 53; first += bandRows) {
+            Canvas band(40, 53, first, bandRows);
+            EXPECT_EQ(band.Width(), 40);
+            EXPECT_EQ(band.Height(), 53);
+            EXPECT_EQ(band.FirstRow(), first);
+            ASSERT_EQ(band.Rows(), std::min(bandRows, 53 - first));
+            paint(band);
+            const std::vector<uint32_t> got = band.Argb();
+            ASSERT_EQ(got.size(), static_cast<size_t>(40 * band.Rows()));
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin() + first * 40))
+                << "rows from " << first << ", " << bandRows << " at a time";
+        }
+    }
 }
 
 TEST(CanvasTest, BlurSpreadsButKeepsTheAmount) {

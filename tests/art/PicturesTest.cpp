@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -120,6 +121,37 @@ TEST(PicturesTest, SizedShapesKeepTheirCornersRound) {
     EXPECT_GT(wide.Pixel(31, 1).a, 0.5f);       // the straight edge begins past the radius
     Canvas square = PaintPictureSized("button", 0, 100, 100, 10);
     EXPECT_GT(square.Pixel(4, 4).a, 0.5f);  // a smaller radius cuts less
+}
+
+// The pictures that say they paint in rows give, band by band, the pixels they give whole,
+// at the sizes and corners the screens ask for.
+TEST(PicturesTest, PicturesPaintedInRowsMatchThemPaintedWhole) {
+    struct Case {
+        const char* name;
+        int width, height;
+        float radius, margin;
+    };
+    const Case cases[] = {{"panel", 640, 300, 40, -1},        {"panel", 97, 413, -1, -1},
+                          {"button", 440, 150, 30, -1},       {"rounded", 672, 124, 24, -1},
+                          {"panel-shadow", 660, 290, 48, 20}, {"panel-shadow", 260, 120, -1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(PaintsInRows(c.name));
+        const std::vector<uint32_t> whole =
+            PaintPictureSized(c.name, 0, c.width, c.height, c.radius, c.margin).Argb();
+        for (int first = 0; first < c.height; first += 32) {
+            const std::vector<uint32_t> band =
+                PaintPictureRows(c.name, 0, c.width, c.height, c.radius, c.margin, first, 32)
+                    .Argb();
+            ASSERT_TRUE(std::equal(band.begin(), band.end(),
+                                   whole.begin() + static_cast<long>(first) * c.width))
+                << "rows from " << first;
+        }
+    }
+    // Pictures that blur or read their own pixels are painted whole.
+    for (const char* name : {"tree-crown", "ground-grass", "car0", "title"}) {
+        EXPECT_FALSE(PaintsInRows(name)) << name;
+    }
 }
 
 TEST(PicturesTest, TheWindowIconIsTheClassicTaxiOnATransparentSquare) {

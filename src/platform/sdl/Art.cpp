@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace taxi::sdl {
 
@@ -19,16 +21,42 @@ void AppendNumber(std::string& text, long number) {
 }
 // New sizes painted a frame, and memory kept for sized pictures, before older ones go.
 constexpr int kSizedPerFrame = 3;
-constexpr size_t kSizedBudget = 48u << 20;
+constexpr size_t kSizedBudget = 16u << 20;
+// A sized picture not drawn for this many frames is let go (a screen's pictures once it has
+// gone), painted again if it comes back.
+constexpr long kSizedKeepFrames = 600;
+// Rows a picture's pixels are handed to its texture in, and painted in when the picture
+// paints in rows and is larger than kPaintInRowsFrom pixels: its painting then takes room
+// for a band rather than for the whole picture (16 bytes a pixel).
+constexpr int kBandRows = 32;
+constexpr long kPaintInRowsFrom = 64 * 1024;
 
-SDL_Texture* MakeTexture(SDL_Renderer* renderer, const art::Canvas& canvas, bool smooth) {
-    std::vector<uint32_t> pixels = canvas.Argb();
+SDL_Texture* NewTexture(SDL_Renderer* renderer, int width, int height, bool smooth) {
     SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                       canvas.Width(), canvas.Height());
+                                       width, height);
     if (!t) return nullptr;
-    SDL_UpdateTexture(t, nullptr, pixels.data(), canvas.Width() * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    return t;
+}
+
+// Hands the rows `canvas` holds to their place in `texture`, a band at a time through
+// `band`.
+void Upload(SDL_Texture* texture, const art::Canvas& canvas, std::vector<uint32_t>& band) {
+    const int w = canvas.Width();
+    band.resize(static_cast<size_t>(w) * kBandRows);
+    for (int y = 0; y < canvas.Rows(); y += kBandRows) {
+        const int rows = std::min(kBandRows, canvas.Rows() - y);
+        canvas.WriteArgb(band.data(), w, y, rows);
+        const SDL_Rect rect{0, canvas.FirstRow() + y, w, rows};
+        SDL_UpdateTexture(texture, &rect, band.data(), w * 4);
+    }
+}
+
+SDL_Texture* MakeTexture(SDL_Renderer* renderer, const art::Canvas& canvas, bool smooth,
+                         std::vector<uint32_t>& band) {
+    SDL_Texture* t = NewTexture(renderer, canvas.Width(), canvas.Height(), smooth);
+    if (t) Upload(t, canvas, band);
     return t;
 }
 }  // namespace
@@ -45,6 +73,19 @@ Art::~Art() {
 void Art::BeginFrame() {
     ++frame_;
     paintedThisFrame_ = 0;
+    if (frame_ % 60 == 0) LetGoOfUnused();
+}
+
+void Art::LetGoOfUnused() {
+    for (auto i = sized_.begin(); i != sized_.end();) {
+        if (frame_ - i->second.lastUsed > kSizedKeepFrames) {
+            if (i->second.texture.texture) SDL_DestroyTexture(i->second.texture.texture);
+            sizedBytes_ -= i->second.bytes;
+            i = sized_.erase(i);
+        } else {
+            ++i;
+        }
+    }
 }
 
 const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int height,
@@ -82,13 +123,24 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
         sizedBytes_ -= oldest->second.bytes;
         sized_.erase(oldest);
     }
-    art::Canvas canvas = art::PaintPictureSized(name, frame, width, height, radius, margin);
-    if (tint != 0xffffffffu) canvas.Multiply(art::FromArgb(tint));
     SizedEntry e;
     e.texture.info = &art::DescribePicture(name);
     e.texture.width = width;
     e.texture.height = height;
-    e.texture.texture = MakeTexture(renderer_, canvas, smooth_);
+    const art::Rgba tintColour = art::FromArgb(tint);
+    if (static_cast<long>(width) * height > kPaintInRowsFrom && art::PaintsInRows(name)) {
+        e.texture.texture = NewTexture(renderer_, width, height, smooth_);
+        for (int y = 0; e.texture.texture && y < height; y += kBandRows) {
+            art::Canvas rows = art::PaintPictureRows(name, frame, width, height, radius, margin, y,
+                                                     std::min(kBandRows, height - y));
+            if (tint != 0xffffffffu) rows.Multiply(tintColour);
+            Upload(e.texture.texture, rows, band_);
+        }
+    } else {
+        art::Canvas canvas = art::PaintPictureSized(name, frame, width, height, radius, margin);
+        if (tint != 0xffffffffu) canvas.Multiply(tintColour);
+        e.texture.texture = MakeTexture(renderer_, canvas, smooth_, band_);
+    }
     e.lastUsed = frame_;
     e.bytes = bytes;
     sizedBytes_ += bytes;
@@ -110,7 +162,7 @@ const Art::Texture& Art::Get(std::string_view name, int frame) {
     art::Canvas canvas = art::PaintPicture(name, frame);
     t.width = canvas.Width();
     t.height = canvas.Height();
-    t.texture = MakeTexture(renderer_, canvas, smooth_);
+    t.texture = MakeTexture(renderer_, canvas, smooth_, band_);
     return textures_.emplace(key, t).first->second;
 }
 

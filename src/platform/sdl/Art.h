@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "art/Pictures.h"
 
@@ -43,8 +44,14 @@ public:
                          float margin = -1, uint32_t tint = 0xffffffffu);
     void BeginFrame();
     size_t TextureCount() const { return textures_.size(); }
+    size_t SizedCount() const { return sized_.size(); }
+    // Bytes of the sized pictures' pixels kept.
+    size_t SizedBytes() const { return sizedBytes_; }
 
 private:
+    // Lets go of sized pictures not drawn for a while.
+    void LetGoOfUnused();
+
     SDL_Renderer* renderer_;
     bool smooth_;
     std::unordered_map<std::string, Texture> textures_;
@@ -57,7 +64,8 @@ private:
     size_t sizedBytes_ = 0;
     long frame_ = 0;
     int paintedThisFrame_ = 0;
-    std::string key_;  // the last lookup's key, its room kept for the next
+    std::string key_;             // the last lookup's key, its room kept for the next
+    std::vector<uint32_t> band_;  // pixels on their way to a texture, a band of rows
 };
 
 }  // namespace taxi::sdl

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "art/Pictures.h"
 
@@ -71,6 +72,57 @@ TEST_F(ArtTest, SizedPicturesAreKeptAndLimitedPerFrame) {
     art.BeginFrame();
     EXPECT_NE(art.Sized("panel", 0, 300, 90, 20), nullptr);
     EXPECT_EQ(art.Sized("panel", 0, 0, 90, 20), nullptr);
+}
+
+// A large picture painted a band of rows at a time reaches its texture whole: the pixels of
+// painting it at once, tint and all.
+TEST(ArtInRowsTest, LargePicturesPaintedInRowsReachTheirTextureWhole) {
+    constexpr int kW = 300, kH = 410;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr);
+    {
+        Art art(renderer, false);
+        art.BeginFrame();
+        const uint32_t tint = 0xe080c0ffu;
+        const Art::Texture* t = art.Sized("panel-shadow", 0, kW, kH, 40, 18, tint);
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(t->texture, nullptr);
+        // Copied unblended onto a surface of its size, its pixels come back as they are.
+        SDL_SetTextureBlendMode(t->texture, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer, t->texture, nullptr, nullptr);
+        std::vector<uint32_t> drawn(static_cast<size_t>(kW) * kH);
+        ASSERT_EQ(
+            SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, drawn.data(), kW * 4),
+            0);
+        art::Canvas whole = art::PaintPictureSized("panel-shadow", 0, kW, kH, 40, 18);
+        whole.Multiply(art::FromArgb(tint));
+        EXPECT_EQ(drawn, whole.Argb());
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+
+// Sized pictures not drawn for ten seconds of frames are let go; those drawn are kept.
+TEST_F(ArtTest, SizedPicturesNotDrawnForAWhileAreLetGo) {
+    Art& art = MakeArt();
+    art.BeginFrame();
+    const Art::Texture* kept = art.Sized("button", 0, 120, 40, 10);
+    ASSERT_NE(art.Sized("panel", 0, 300, 200, 20), nullptr);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(art.SizedCount(), 2u);
+    EXPECT_EQ(art.SizedBytes(), (120u * 40 + 300 * 200) * 4);
+    for (int frame = 0; frame < 700; ++frame) {
+        art.BeginFrame();
+        EXPECT_EQ(art.Sized("button", 0, 120, 40, 10), kept);
+    }
+    EXPECT_EQ(art.SizedCount(), 1u);
+    EXPECT_EQ(art.SizedBytes(), 120u * 40 * 4);
+    // Asked for again, it is painted again.
+    art.BeginFrame();
+    EXPECT_NE(art.Sized("panel", 0, 300, 200, 20), nullptr);
+    EXPECT_EQ(art.SizedCount(), 2u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <random>
 
@@ -132,6 +133,14 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
         errors << error << "\n";
         return 2;
     }
+    // The first scene is read and parsed while the window opens, on a thread of its own;
+    // nothing else touches the list until it is done (a bad file is reported as the game
+    // loads it). A return before then waits for it.
+    std::future<void> firstSceneParsed =
+        std::async(std::launch::async, [scenes, first = options.scene] {
+            std::string ignored;
+            scenes->Parsed(first, ignored);
+        });
 
     sdl::WindowOptions window;
     window.width = options.width;
@@ -180,6 +189,7 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
     HeadlessDownloader downloader(http::MakeCurlDownloader);
     store::SdlStoreOpener storeOpener;
 
+    firstSceneParsed.wait();
     GameRun run;
     run.types = &types;
     run.ads = &ads;

@@ -38,11 +38,15 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error) {
     device->channels_ = have.channels;
     device->player_ = std::make_unique<render::SoundPlayer>(device->mixer_, have.freq);
     device->mono_.resize(std::max<size_t>(have.samples, 4096));
+    SDL_PauseAudioDevice(device->device_, 0);
+    return device;
+}
+
+void AudioDevice::StartMakingClips() {
     // The clips a frame is most likely to want first are made now, the others aside.
-    for (const char* name : {"engine", "click"}) device->player_->GetClip(name);
-    const int rate = have.freq;
+    for (const char* name : {"engine", "click"}) player_->GetClip(name);
 #ifndef TAXI_NO_THREADS
-    device->made_ = std::async(std::launch::async, [rate, stop = &device->stopMaking_] {
+    made_ = std::async(std::launch::async, [rate = sampleRate_, stop = &stopMaking_] {
         Clips clips;
         for (const std::string& name : art::ClipNames()) {
             if (stop->load(std::memory_order_relaxed)) break;
@@ -51,12 +55,8 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(std::string& error) {
         }
         return clips;
     });
-#else
-    // One thread only: each clip is made when it is first wanted.
-    (void)rate;
 #endif
-    SDL_PauseAudioDevice(device->device_, 0);
-    return device;
+    // With one thread only, each clip is made when it is first wanted.
 }
 
 AudioDevice::~AudioDevice() {
@@ -88,6 +88,9 @@ void AudioDevice::SetPaused(bool paused) {
 }
 
 void AudioDevice::Sync(World& world, bool muted) {
+    // Clips are made once the first frame is on screen: until then the processor is the
+    // first frame's (a clip wanted sooner is made as it is wanted, below).
+    if (++syncs_ == 2) StartMakingClips();
     if (made_.valid() && made_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         for (auto& [name, clip] : made_.get()) player_->AddClip(name, std::move(clip));
     }

@@ -42,6 +42,8 @@ public:
 private:
     AudioDevice() = default;
     static void Callback(void* self, uint8_t* stream, int bytes);
+    // Makes the clips wanted first, and sets the others going on a thread of their own.
+    void StartMakingClips();
 
     uint32_t device_ = 0;
     int sampleRate_ = 44100;
@@ -52,7 +54,8 @@ private:
     render::Mixer::VoiceId nextVideoVoice_ = 1;
     std::unique_ptr<render::SoundPlayer> player_;
     std::vector<float> mono_;
-    // The game's clips, made on a thread of their own while the first frames are drawn.
+    int syncs_ = 0;
+    // The game's clips, made on a thread of their own from the second frame.
     using Clips = std::vector<std::pair<std::string, std::shared_ptr<const art::Clip>>>;
     std::future<Clips> made_;
     // Set when the device goes: the clips not made yet are not wanted.

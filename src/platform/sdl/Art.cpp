@@ -30,6 +30,8 @@ constexpr long kSizedKeepFrames = 600;
 // for a band rather than for the whole picture (16 bytes a pixel).
 constexpr int kBandRows = 32;
 constexpr long kPaintInRowsFrom = 64 * 1024;
+// Columns of the strip a wide picture keeps of its middle.
+constexpr int kStripColumns = 32;
 
 SDL_Texture* NewTexture(SDL_Renderer* renderer, int width, int height, bool smooth) {
     SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
@@ -88,8 +90,74 @@ void Art::LetGoOfUnused() {
     }
 }
 
+bool Art::PaintNarrow(SizedEntry& e, std::string_view name, int frame, int width, int height,
+                      float radius, float margin, uint32_t tint) {
+    // The columns kept on each side: more than its corners and soft edges reach.
+    float corner = radius;
+    if (corner < 0) {
+        const art::PictureInfo& info = *e.texture.info;
+        corner = static_cast<float>(info.slice) * 0.8f *
+                 static_cast<float>(std::min(width, height)) /
+                 static_cast<float>(std::min(info.width, info.height));
+    }
+    const int side = static_cast<int>(std::ceil(corner * 1.5f + std::max(margin, 0.0f) * 3)) + 8;
+    if (width - 2 * side < 2 * kStripColumns) return false;
+    const int keptWidth = 2 * side + kStripColumns;
+    SDL_Texture* t = NewTexture(renderer_, keptWidth, height, smooth_);
+    if (!t) return false;
+    const art::Rgba tintColour = art::FromArgb(tint);
+    band_.resize(static_cast<size_t>(width) * kBandRows);
+    kept_.resize(static_cast<size_t>(keptWidth) * kBandRows);
+    for (int y = 0; y < height; y += kBandRows) {
+        art::Canvas rows = art::PaintPictureRows(name, frame, width, height, radius, margin, y,
+                                                 std::min(kBandRows, height - y));
+        if (tint != 0xffffffffu) rows.Multiply(tintColour);
+        rows.WriteArgb(band_.data(), width, 0, rows.Rows());
+        for (int r = 0; r < rows.Rows(); ++r) {
+            const uint32_t* row = band_.data() + static_cast<size_t>(r) * width;
+            if (!std::all_of(row + side, row + width - side,
+                             [middle = row[side]](uint32_t p) { return p == middle; })) {
+                SDL_DestroyTexture(t);
+                return false;
+            }
+            uint32_t* to = kept_.data() + static_cast<size_t>(r) * keptWidth;
+            std::copy(row, row + side + kStripColumns, to);
+            std::copy(row + width - side, row + width, to + side + kStripColumns);
+        }
+        const SDL_Rect rect{0, y, keptWidth, rows.Rows()};
+        SDL_UpdateTexture(t, &rect, kept_.data(), keptWidth * 4);
+    }
+    e.texture.texture = t;
+    e.texture.left = side;
+    e.texture.strip = kStripColumns;
+    e.texture.right = side;
+    e.bytes = static_cast<size_t>(keptWidth) * static_cast<size_t>(height) * 4;
+    return true;
+}
+
+void CopyTexture(SDL_Renderer* renderer, const Art::Texture& t, const SDL_FRect& to) {
+    if (t.strip <= 0 || t.width <= 0) {
+        SDL_RenderCopyF(renderer, t.texture, nullptr, &to);
+        return;
+    }
+    // Each piece at its own size where `to` is the picture's (as it is drawn), so every
+    // pixel is copied as the whole picture's would be.
+    const float k = to.w / static_cast<float>(t.width);
+    auto piece = [&](int fromX, int toX, int columns) {
+        const SDL_Rect src{fromX, 0, columns, t.height};
+        const SDL_FRect dst{to.x + static_cast<float>(toX) * k, to.y,
+                            static_cast<float>(columns) * k, to.h};
+        SDL_RenderCopyF(renderer, t.texture, &src, &dst);
+    };
+    piece(0, 0, t.left);
+    for (int x = t.left; x < t.width - t.right; x += t.strip) {
+        piece(t.left, x, std::min(t.strip, t.width - t.right - x));
+    }
+    piece(t.left + t.strip, t.width - t.right, t.right);
+}
+
 const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int height,
-                               float radius, float margin, uint32_t tint) {
+                               float radius, float margin, uint32_t tint, bool narrow) {
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return nullptr;
     // The key is built in a string kept for it, so that a texture found costs no allocation.
     std::string& key = key_;
@@ -99,7 +167,8 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
                                        {'x', height},
                                        {'r', std::lround(radius * 4)},
                                        {'m', std::lround(margin * 4)},
-                                       {'t', tint}}) {
+                                       {'t', tint},
+                                       {'n', narrow ? 1 : 0}}) {
         key.push_back(mark);
         AppendNumber(key, number);
     }
@@ -127,8 +196,14 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
     e.texture.info = &art::DescribePicture(name);
     e.texture.width = width;
     e.texture.height = height;
+    e.bytes = bytes;
     const art::Rgba tintColour = art::FromArgb(tint);
-    if (static_cast<long>(width) * height > kPaintInRowsFrom && art::PaintsInRows(name)) {
+    const bool inRows =
+        static_cast<long>(width) * height > kPaintInRowsFrom && art::PaintsInRows(name);
+    if (inRows && narrow && !smooth_ &&
+        PaintNarrow(e, name, frame, width, height, radius, margin, tint)) {
+        // Kept with its middle as a strip.
+    } else if (inRows) {
         e.texture.texture = NewTexture(renderer_, width, height, smooth_);
         for (int y = 0; e.texture.texture && y < height; y += kBandRows) {
             art::Canvas rows = art::PaintPictureRows(name, frame, width, height, radius, margin, y,
@@ -142,8 +217,7 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
         e.texture.texture = MakeTexture(renderer_, canvas, smooth_, band_);
     }
     e.lastUsed = frame_;
-    e.bytes = bytes;
-    sizedBytes_ += bytes;
+    sizedBytes_ += e.bytes;
     return &sized_.emplace(key, e).first->second.texture;
 }
 

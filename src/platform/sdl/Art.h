@@ -15,6 +15,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_FRect;
 
 namespace taxi::sdl {
 
@@ -24,6 +25,10 @@ public:
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
         const art::PictureInfo* info = nullptr;
+        // A wide sized picture whose middle columns are all alike keeps only `left` columns,
+        // a strip of `strip` of its middle ones and `right` columns: CopyTexture() draws the
+        // strip as many times as the middle needs. 0: the texture holds every column.
+        int left = 0, strip = 0, right = 0;
     };
 
     // `smooth`: filter textures when they are scaled (worth it when the renderer is fast).
@@ -40,8 +45,9 @@ public:
     // renderer without a graphics processor. Each frame may paint only a few new sizes
     // (BeginFrame() starts the count); past that, null, and the caller scales Get().
     // `tint` (0xAARRGGBB) is painted in, so that drawing needs no colour change either.
+    // `narrow`: the caller draws it with CopyTexture(), so its middle may be kept as a strip.
     const Texture* Sized(std::string_view name, int frame, int width, int height, float radius = -1,
-                         float margin = -1, uint32_t tint = 0xffffffffu);
+                         float margin = -1, uint32_t tint = 0xffffffffu, bool narrow = false);
     void BeginFrame();
     size_t TextureCount() const { return textures_.size(); }
     size_t SizedCount() const { return sized_.size(); }
@@ -49,8 +55,13 @@ public:
     size_t SizedBytes() const { return sizedBytes_; }
 
 private:
+    struct SizedEntry;
     // Lets go of sized pictures not drawn for a while.
     void LetGoOfUnused();
+    // Paints a picture that paints in rows into a texture that keeps its middle as a strip;
+    // false, with nothing made, when its middle columns are not all alike.
+    bool PaintNarrow(SizedEntry& entry, std::string_view name, int frame, int width, int height,
+                     float radius, float margin, uint32_t tint);
 
     SDL_Renderer* renderer_;
     bool smooth_;
@@ -66,6 +77,10 @@ private:
     int paintedThisFrame_ = 0;
     std::string key_;             // the last lookup's key, its room kept for the next
     std::vector<uint32_t> band_;  // pixels on their way to a texture, a band of rows
+    std::vector<uint32_t> kept_;  // the same with a picture's middle kept as a strip
 };
+
+// Draws `texture` into `to`, a strip kept for its middle as often as the middle needs.
+void CopyTexture(SDL_Renderer* renderer, const Art::Texture& texture, const SDL_FRect& to);
 
 }  // namespace taxi::sdl

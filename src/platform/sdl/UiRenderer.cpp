@@ -82,17 +82,17 @@ void Renderer::DrawUi(World& world) {
                 render::RaisedShadow(name, item.pressed, at, units, under, reach)) {
                 const Art::Texture* s = art_.Sized("panel-shadow", 0, static_cast<int>(under.w),
                                                    static_cast<int>(under.h), corner, reach,
-                                                   render::ToArgb({1, 1, 1, img.Tint.a}));
+                                                   render::ToArgb({1, 1, 1, img.Tint.a}), true);
                 if (s && s->texture) {
                     SDL_FRect dst = ToFRect(under);
                     ClearMods(s->texture, fade);
-                    SDL_RenderCopyF(renderer_, s->texture, nullptr, &dst);
+                    CopyTexture(renderer_, *s, dst);
                 }
             }
             if (const Art::Texture* t = art_.Sized(name, 0, w, h, info.slice > 0 ? corner : -1, -1,
-                                                   render::BakedTint(img.Tint, shade))) {
+                                                   render::BakedTint(img.Tint, shade), true)) {
                 ClearMods(t->texture, fade);
-                SDL_RenderCopyF(renderer_, t->texture, nullptr, &to);
+                CopyTexture(renderer_, *t, to);
                 continue;
             }
             const Art::Texture& base = art_.Get(name);

@@ -125,5 +125,59 @@ TEST_F(ArtTest, SizedPicturesNotDrawnForAWhileAreLetGo) {
     EXPECT_EQ(art.SizedCount(), 2u);
 }
 
+// A wide panel, its shadow and a button keep only a strip of their middle, and drawn with
+// CopyTexture over a busy background they give the pixels of the whole picture drawn there.
+TEST(ArtNarrowTest, AWidePictureKeptWithAStripDrawsAsTheWholeOne) {
+    constexpr int kW = 700, kH = 460;
+    struct Case {
+        const char* name;
+        int width, height;
+        float radius, margin;
+        uint32_t tint;
+    };
+    const Case cases[] = {{"panel", 640, 420, 40, -1, 0xffffffffu},
+                          {"panel-shadow", 660, 440, 48, 20, 0x80ffffffu},
+                          {"button", 600, 140, -1, -1, 0xff3fa0e8u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> drawn[2];
+        for (int narrow = 0; narrow < 2; ++narrow) {
+            SDL_Surface* surface =
+                SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGB888);
+            ASSERT_NE(surface, nullptr);
+            auto* pixels = static_cast<uint32_t*>(surface->pixels);
+            for (int i = 0; i < kW * kH; ++i) pixels[i] = static_cast<uint32_t>(i) * 2654435761u;
+            SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+            ASSERT_NE(renderer, nullptr);
+            {
+                Art art(renderer, false);
+                art.BeginFrame();
+                const Art::Texture* t =
+                    art.Sized(c.name, 0, c.width, c.height, c.radius, c.margin, c.tint, narrow);
+                ASSERT_NE(t, nullptr);
+                int w = 0;
+                SDL_QueryTexture(t->texture, nullptr, nullptr, &w, nullptr);
+                if (narrow) {
+                    EXPECT_GT(t->strip, 0);
+                    EXPECT_EQ(w, t->left + t->strip + t->right);
+                    EXPECT_LT(w, c.width / 2);
+                    EXPECT_EQ(art.SizedBytes(), static_cast<size_t>(w) * c.height * 4);
+                } else {
+                    EXPECT_EQ(t->strip, 0);
+                    EXPECT_EQ(w, c.width);
+                }
+                SDL_SetTextureAlphaMod(t->texture, 230);
+                CopyTexture(renderer, *t,
+                            {17, 9, static_cast<float>(c.width), static_cast<float>(c.height)});
+                SDL_RenderFlush(renderer);
+            }
+            drawn[narrow].assign(pixels, pixels + kW * kH);
+            SDL_DestroyRenderer(renderer);
+            SDL_FreeSurface(surface);
+        }
+        EXPECT_TRUE(drawn[0] == drawn[1]);
+    }
+}
+
 }  // namespace
 }  // namespace taxi::sdl

@@ -11,14 +11,9 @@
 #include <string_view>
 
 #include "art/Pictures.h"
-#include "engine/MuteToggle.h"
-#include "engine/Prefs.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
-#include "platform/sdl/Art.h"
 #include "platform/sdl/AudioDevice.h"
-#include "platform/sdl/Renderer.h"
-#include "platform/sdl/Text.h"
 #include "platform/sdl/VideoPlayer.h"
 #include "render/Png.h"
 
@@ -31,7 +26,6 @@ constexpr double kNominalFrame = 1.0 / 60.0;
 // With vertical sync the display paces frames; our own wait stops this short of the
 // target, so that the two never add up to a skipped refresh.
 constexpr double kVsyncSlack = 0.002;
-constexpr float kClickVolume = 0.5f;
 
 bool IsInvisibleDriver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
@@ -54,7 +48,9 @@ void SetIcon(SDL_Window* window) {
 }  // namespace
 
 SdlBackend::SdlBackend(const WindowOptions& options)
-    : options_(options), videos_(std::make_unique<VideoPlayer>()) {}
+    : options_(options),
+      screen_(options.width, options.height),
+      videos_(std::make_unique<VideoPlayer>()) {}
 
 namespace {
 
@@ -123,14 +119,15 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
         }
     }
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    b->window_ =
+    SDL_Window* window =
         SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                          h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!b->window_) {
+    if (!window) {
         error = std::string("cannot open the window: ") + SDL_GetError();
         return nullptr;
     }
-    SetIcon(b->window_);
+    b->screen_.SetWindow(window);
+    SetIcon(window);
 
     Uint32 flags = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     // The software renderer draws into the window's own pixels; left to itself SDL would
@@ -138,81 +135,49 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
     // machine without a graphics processor.
     auto software = [&] {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        return SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE | flags);
+        return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | flags);
     };
+    SDL_Renderer* renderer = nullptr;
     // With no graphics device at all, OpenGL could only be drawn by the processor: "auto"
     // goes straight to software rather than making an OpenGL renderer to find that out.
     if (options.renderer == "software" ||
         (options.renderer == "auto" &&
          !MayDrawOnGraphicsProcessor("/dev", std::getenv("LIBGL_ALWAYS_SOFTWARE")))) {
-        b->sdlRenderer_ = software();
+        renderer = software();
     } else {
         if (options.renderer == "opengl") SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-        b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED | flags);
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | flags);
         // An OpenGL that is itself drawn by the processor is slower than the software
         // renderer and holds far more memory: on such a machine "auto" draws in software.
-        if (b->sdlRenderer_ && options.renderer == "auto" &&
-            IsProcessorDrawnOpenGl(b->sdlRenderer_)) {
-            SDL_DestroyRenderer(b->sdlRenderer_);
-            b->sdlRenderer_ = nullptr;
+        if (renderer && options.renderer == "auto" && IsProcessorDrawnOpenGl(renderer)) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
         }
-        if (!b->sdlRenderer_ && options.renderer == "auto") b->sdlRenderer_ = software();
+        if (!renderer && options.renderer == "auto") renderer = software();
     }
-    if (!b->sdlRenderer_) {
+    if (!renderer) {
         error = std::string("cannot draw into the window (") + options.renderer +
                 " renderer): " + SDL_GetError();
         return nullptr;
     }
+    b->screen_.SetRenderer(renderer);
     SDL_RendererInfo info;
     bool softwareDrawing = true;
-    if (SDL_GetRendererInfo(b->sdlRenderer_, &info) == 0) {
+    if (SDL_GetRendererInfo(renderer, &info) == 0) {
         b->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         softwareDrawing =
             (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0;
     }
 
-    b->art_ = std::make_unique<Art>(b->sdlRenderer_, !softwareDrawing);
-    b->text_ = std::make_unique<TextCache>(
-        b->sdlRenderer_, std::vector<std::filesystem::path>{
-                             options.content / "fonts", "/usr/share/fonts/truetype/dejavu",
-                             "/usr/share/fonts/TTF", "/usr/local/share/fonts"});
-    b->renderer_ = std::make_unique<Renderer>(b->sdlRenderer_, *b->art_, *b->text_);
-    b->audio_ = AudioDevice::Open(b->audioError_);
+    b->screen_.Prepare(!softwareDrawing,
+                       {options.content / "fonts", "/usr/share/fonts/truetype/dejavu",
+                        "/usr/share/fonts/TTF", "/usr/local/share/fonts"},
+                       GroundPath::Rows);
     b->lastFrame_ = SDL_GetPerformanceCounter();
     return b;
 }
 
-SdlBackend::~SdlBackend() {
-    audio_.reset();
-    renderer_.reset();
-    text_.reset();
-    art_.reset();
-    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
-const char* SdlBackend::RendererName() const {
-    static SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(sdlRenderer_, &info) != 0) return "unknown";
-    return info.name;
-}
-
-render::Letterbox SdlBackend::WindowBox() const {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    return render::FitView(
-        {static_cast<float>(options_.width), static_cast<float>(options_.height)},
-        {static_cast<float>(w), static_cast<float>(h)});
-}
-
-render::Letterbox SdlBackend::OutputBox() const {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
-    return render::FitView(
-        {static_cast<float>(options_.width), static_cast<float>(options_.height)},
-        {static_cast<float>(w), static_cast<float>(h)});
-}
+SdlBackend::~SdlBackend() = default;
 
 void SdlBackend::HandleEvent(const SDL_Event& e) {
     switch (e.type) {
@@ -222,7 +187,7 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
             break;
         case SDL_APP_WILLENTERBACKGROUND:
             hidden_ = true;
-            pointer_.Cancel();
+            screen_.Pointer().Cancel();
             resumed_ = true;
             break;
         case SDL_APP_DIDENTERFOREGROUND:
@@ -258,12 +223,12 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
             // A pointer held as the game went away is let go, and the time away does not
             // count as game time.
             if (Paused()) {
-                pointer_.Cancel();
+                screen_.Pointer().Cancel();
                 resumed_ = true;
             }
             break;
         default:
-            pointer_.Handle(e, window_);
+            screen_.Pointer().Handle(e, screen_.Window());
             break;
     }
 }
@@ -274,8 +239,8 @@ void SdlBackend::Pump() {
 }
 
 void SdlBackend::SetAudioPaused(bool paused) {
-    if (!audio_ || paused == audioPaused_) return;
-    audio_->SetPaused(paused);
+    if (!screen_.Audio() || paused == audioPaused_) return;
+    screen_.Audio()->SetPaused(paused);
     audioPaused_ = paused;
 }
 
@@ -295,7 +260,7 @@ void SdlBackend::WaitWhilePaused() {
 void SdlBackend::ScreenshotAtEnd(World& world) {
     // Without a frame count the picture is of the last frame: drawn once more, as it was.
     if (!options_.screenshot || screenshotTaken_ || options_.frames > 0 || !presentedOnce_) return;
-    renderer_->Draw(world, OutputBox(), 0);
+    screen_.Game().Draw(world, OutputBox(), 0);
     screenshotTaken_ = true;
     if (!SaveScreenshot()) world.Services().LogError(screenshotError_);
 }
@@ -335,43 +300,20 @@ bool SdlBackend::NextFrame(World& world, double& realDeltaTime, PointerSample& p
     lastFrame_ = now;
     frameBegan_ = now;
 
-    world.BeginFrame();
-    world.SetScreenSize({static_cast<float>(options_.width), static_cast<float>(options_.height)});
-    render::PointerTracker::Sample s = pointer_.Next();
-    pointer.down = s.down;
-    pointer.position = render::ToView(WindowBox(), s.position);
+    screen_.BeginGameFrame(world, pointer);
     ++framesRun_;
     return true;
 }
 
 void SdlBackend::Present(World& world) {
-    if (!presentedOnce_ && !audioError_.empty())
-        world.Services().LogInfo("no sound: " + audioError_);
-    if (!presentedOnce_ && !text_->Error().empty()) world.Services().LogError(text_->Error());
-
-    if (world.CurrentScene() != drawnScene_) {
-        // A new scene: what the old one left in flight goes with it.
-        renderer_->Reset();
-        drawnScene_ = world.CurrentScene();
-    }
-    render::Letterbox box = OutputBox();
-    renderer_->Draw(world, box, world.DeltaTime());
-
-    // A tick as a control goes down, so that a tap is heard before it does anything.
-    bool controlPressed = world.Pointer().held && world.PressedControl() != nullptr;
-    if (audio_) {
-        if (controlPressed && !wasControlPressed_) audio_->PlayOnce("click", kClickVolume);
-        bool muted = world.Services().HasStore() && world.Services().Store().GetInt(kMutedKey) != 0;
-        audio_->Sync(world, muted);
-    }
-    wasControlPressed_ = controlPressed;
+    screen_.DrawGame(world);
 
     if (options_.screenshot && !screenshotTaken_ && options_.frames > 0 &&
         framesRun_ >= options_.frames) {
         screenshotTaken_ = true;
         if (!SaveScreenshot()) world.Services().LogError(screenshotError_);
     }
-    SDL_RenderPresent(sdlRenderer_);
+    SDL_RenderPresent(screen_.SdlRenderer());
 
     uint64_t done = SDL_GetPerformanceCounter();
     if (!presentedOnce_) {
@@ -382,7 +324,7 @@ void SdlBackend::Present(World& world) {
         world.Services().Emit(
             "window", {{"renderer", RendererName()},
                        {"vsync", vsync_},
-                       {"sound", audio_ != nullptr},
+                       {"sound", HasSound()},
                        {"view", Json::array({options_.width, options_.height})},
                        {"box", Json::array({window.x, window.y, window.width, window.height})},
                        {"startup_ms", std::chrono::duration<double, std::milli>(since).count()},
@@ -391,17 +333,17 @@ void SdlBackend::Present(World& world) {
     if (options_.frameTimes) {
         world.Services().EmitFields("frame",
                                     {EventField("work_ms", Seconds(done - frameBegan_) * 1000.0),
-                                     EventField("triangles", renderer_->TriangleCount())});
+                                     EventField("triangles", screen_.Game().TriangleCount())});
     }
 }
 
 bool SdlBackend::SaveScreenshot() {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    SDL_GetRendererOutputSize(screen_.SdlRenderer(), &w, &h);
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
     if (w <= 0 || h <= 0 ||
-        SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                             w * 4) != 0) {
+        SDL_RenderReadPixels(screen_.SdlRenderer(), nullptr, SDL_PIXELFORMAT_ARGB8888,
+                             pixels.data(), w * 4) != 0) {
         screenshotError_ = std::string("screenshot: ") + SDL_GetError();
         return false;
     }

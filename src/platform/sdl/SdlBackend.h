@@ -7,19 +7,14 @@
 #include <string>
 
 #include "engine/Backend.h"
-#include "platform/sdl/SdlPointer.h"
+#include "platform/sdl/Screen.h"
 #include "render/View.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
 union SDL_Event;
 
 namespace taxi::sdl {
 
-class Art;
-class AudioDevice;
-class Renderer;
-class TextCache;
 class VideoPlayer;
 
 struct WindowOptions {
@@ -62,11 +57,11 @@ public:
     const std::string& ScreenshotError() const { return screenshotError_; }
     bool ScreenshotTaken() const { return screenshotTaken_; }
     // The view in the window's coordinates (where the pointer's positions come from).
-    render::Letterbox WindowBox() const;
-    render::Letterbox OutputBox() const;
-    const char* RendererName() const;
-    SDL_Window* Window() const { return window_; }
-    bool HasSound() const { return audio_ != nullptr; }
+    render::Letterbox WindowBox() const { return screen_.WindowBox(); }
+    render::Letterbox OutputBox() const { return screen_.OutputBox(); }
+    const char* RendererName() const { return screen_.RendererName(); }
+    SDL_Window* Window() const { return screen_.Window(); }
+    bool HasSound() const { return screen_.Audio() != nullptr; }
     // Plays the ad networks' videos over the game (VideoPlayer.h).
     VideoPlayer& Videos() { return *videos_; }
 
@@ -81,17 +76,10 @@ private:
     void PlayVideo(World& world);
 
     WindowOptions options_;
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* sdlRenderer_ = nullptr;
-    std::unique_ptr<Art> art_;
-    std::unique_ptr<TextCache> text_;
-    std::unique_ptr<Renderer> renderer_;
-    std::unique_ptr<AudioDevice> audio_;
-    std::string audioError_;
+    Screen screen_;
     std::unique_ptr<VideoPlayer> videos_;
     bool vsync_ = false;
 
-    SdlPointer pointer_;
     bool quit_ = false;
     bool minimised_ = false, hidden_ = false, unfocused_ = false;
     bool audioPaused_ = false;
@@ -101,8 +89,6 @@ private:
     uint64_t frameBegan_ = 0;
     long framesRun_ = 0;
     bool presentedOnce_ = false;
-    int drawnScene_ = -1;
-    bool wasControlPressed_ = false;
     bool screenshotTaken_ = false;
     std::string screenshotError_;
 };

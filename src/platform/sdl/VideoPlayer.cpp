@@ -5,11 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/MuteToggle.h"
-#include "engine/Prefs.h"
 #include "engine/World.h"
 #include "platform/sdl/Art.h"
-#include "platform/sdl/AudioDevice.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlConvert.h"
 #include "platform/sdl/Text.h"
@@ -29,34 +26,6 @@ void ResetMods(SDL_Texture* texture) {
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, 255);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-}
-
-// A press or release of the primary pointer in window coordinates: the left mouse button,
-// or a finger (which comes in 0..1 of the window).
-struct PointerEdge {
-    bool down = false;
-    Vec2 at;
-};
-
-std::optional<PointerEdge> PointerEdgeOf(const SDL_Event& e, SDL_Window* window) {
-    switch (e.type) {
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            return PointerEdge{e.type == SDL_MOUSEBUTTONDOWN,
-                               {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}};
-        case SDL_FINGERDOWN:
-        case SDL_FINGERUP: {
-            int w = 0, h = 0;
-            if (window) SDL_GetWindowSize(window, &w, &h);
-            return PointerEdge{
-                e.type == SDL_FINGERDOWN,
-                {e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)}};
-        }
-        default:
-            break;
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -132,22 +101,14 @@ void DrawPromotion(SDL_Renderer* renderer, Art& art, TextCache& text,
 void SdlBackend::PlayVideo(World& world) {
     const HouseVideo video = videos_->Take();
     render::Promotion promotion(video.seconds);
-    const bool muted =
-        world.Services().HasStore() && world.Services().Store().GetInt(kMutedKey) != 0;
-    if (audio_) audio_->BeginVideoSound(muted);
+    screen_.BeginVideo(world);
 
     uint64_t last = SDL_GetPerformanceCounter();
     while (!promotion.Outcome() && !quit_) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            if (auto edge = PointerEdgeOf(e, window_)) {
-                const Vec2 at = render::Promotion::ToPromotion(WindowBox(), edge->at);
-                if (edge->down) {
-                    promotion.PointerDown(at);
-                } else {
-                    promotion.PointerUp(at);
-                }
-            } else if (e.type != SDL_MOUSEMOTION && e.type != SDL_FINGERMOTION) {
+            if (!screen_.VideoPointer(e, promotion) && e.type != SDL_MOUSEMOTION &&
+                e.type != SDL_FINGERMOTION) {
                 HandleEvent(e);
             }
         }
@@ -164,17 +125,7 @@ void SdlBackend::PlayVideo(World& world) {
         const uint64_t began = SDL_GetPerformanceCounter();
         promotion.Advance(Seconds(began - last));
         last = began;
-        if (audio_) {
-            for (const render::PromoSound& sound : promotion.TakeSounds()) {
-                audio_->PlayVideoSound(sound.clip, sound.loop, sound.gain, sound.rate);
-            }
-        }
-        art_->BeginFrame();
-        SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
-        SDL_RenderClear(sdlRenderer_);
-        DrawPromotion(sdlRenderer_, *art_, *text_, promotion.Lay(OutputBox()));
-        text_->EndFrame();
-        SDL_RenderPresent(sdlRenderer_);
+        screen_.DrawVideoFrame(promotion);
         if (options_.frameTimes) {
             world.Services().EmitFields(
                 "frame",
@@ -191,9 +142,8 @@ void SdlBackend::PlayVideo(World& world) {
 
     // A window closed during the video closes the video too, unwatched.
     const ShowResult outcome = promotion.Outcome().value_or(ShowResult::Skipped);
-    if (audio_) audio_->EndVideoSound();
+    screen_.EndVideo();
     SetAudioPaused(false);
-    pointer_.Cancel();
     // The game carries on with an ordinary frame, as after a time in the background.
     resumed_ = true;
     videos_->End(video, outcome);

@@ -8,13 +8,8 @@
 #include <chrono>
 #include <vector>
 
-#include "engine/MuteToggle.h"
-#include "engine/Prefs.h"
 #include "engine/World.h"
-#include "platform/sdl/Art.h"
 #include "platform/sdl/AudioDevice.h"
-#include "platform/sdl/Renderer.h"
-#include "platform/sdl/Text.h"
 
 // runtime.js: what SDL2's script needs of the page's runtime.
 extern "C" void taxi_page_runtime();
@@ -52,11 +47,11 @@ namespace taxi::web {
 namespace {
 
 constexpr double kNominalFrame = 1.0 / 60.0;
-constexpr float kClickVolume = 0.5f;
 
 }  // namespace
 
-WebBackend::WebBackend(const PageOptions& options) : options_(options) {}
+WebBackend::WebBackend(const PageOptions& options)
+    : options_(options), screen_(options.width, options.height) {}
 
 std::unique_ptr<WebBackend> WebBackend::Open(const PageOptions& options, std::string& error) {
     taxi_page_runtime();
@@ -73,61 +68,35 @@ std::unique_ptr<WebBackend> WebBackend::Open(const PageOptions& options, std::st
     int w = std::max(1, static_cast<int>(cssWidth)), h = std::max(1, static_cast<int>(cssHeight));
     // Resizable: the canvas follows its size in the page (the whole page), at the screen's
     // own pixel density.
-    b->window_ = SDL_CreateWindow("Taxi Town", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w,
-                                  h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!b->window_) {
+    SDL_Window* window =
+        SDL_CreateWindow("Taxi Town", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
         error = std::string("cannot open the canvas: ") + SDL_GetError();
         return nullptr;
     }
-    b->sdlRenderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!b->sdlRenderer_) {
+    b->screen_.SetWindow(window);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer) {
         error = std::string("cannot draw with WebGL: ") + SDL_GetError();
         return nullptr;
     }
-    b->art_ = std::make_unique<sdl::Art>(b->sdlRenderer_, true);
-    b->text_ = std::make_unique<sdl::TextCache>(
-        b->sdlRenderer_, std::vector<std::filesystem::path>{options.content / "fonts", "/fonts"});
+    b->screen_.SetRenderer(renderer);
     // One thread and a graphics processor: the ground is drawn as polygons.
-    b->renderer_ = std::make_unique<sdl::Renderer>(
-        b->sdlRenderer_, *b->art_, *b->text_,
-        options.groundInRows ? sdl::GroundPath::Rows : sdl::GroundPath::Polygons);
-    b->audio_ = sdl::AudioDevice::Open(b->audioError_);
+    b->screen_.Prepare(true, {options.content / "fonts", "/fonts"},
+                       options.groundInRows ? sdl::GroundPath::Rows : sdl::GroundPath::Polygons);
     taxi_page_sound();
     b->lastFrameMs_ = emscripten_get_now();
     return b;
 }
 
-WebBackend::~WebBackend() {
-    audio_.reset();
-    renderer_.reset();
-    text_.reset();
-    art_.reset();
-    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
-
-render::Letterbox WebBackend::WindowBox() const {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    return render::FitView(
-        {static_cast<float>(options_.width), static_cast<float>(options_.height)},
-        {static_cast<float>(w), static_cast<float>(h)});
-}
-
-render::Letterbox WebBackend::OutputBox() const {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
-    return render::FitView(
-        {static_cast<float>(options_.width), static_cast<float>(options_.height)},
-        {static_cast<float>(w), static_cast<float>(h)});
-}
+WebBackend::~WebBackend() = default;
 
 void WebBackend::HandleEvent(const SDL_Event& e) {
     if (e.type == SDL_QUIT) {
         quit_ = true;
     } else {
-        pointer_.Handle(e, window_);
+        screen_.Pointer().Handle(e, screen_.Window());
     }
 }
 
@@ -138,18 +107,16 @@ bool WebBackend::Ready(World& world) {
     bool hidden = taxi_page_hidden() != 0;
     if (hidden && !hidden_) {
         // A finger held as the page went away is let go, and the time away is not game time.
-        pointer_.Cancel();
+        screen_.Pointer().Cancel();
         resumed_ = true;
     }
     hidden_ = hidden;
-    if (audio_) audio_->SetPaused(hidden_);
+    if (sdl::AudioDevice* audio = screen_.Audio()) audio->SetPaused(hidden_);
     // A video begun in the last frame plays now, before the game's next frame.
     if (!promotion_ && videos_.Waiting()) {
         video_ = videos_.Take();
         promotion_.emplace(video_.seconds);
-        const bool muted =
-            world.Services().HasStore() && world.Services().Store().GetInt(kMutedKey) != 0;
-        if (audio_) audio_->BeginVideoSound(muted);
+        screen_.BeginVideo(world);
         lastVideoMs_ = emscripten_get_now();
     }
     if (promotion_) {
@@ -161,27 +128,8 @@ bool WebBackend::Ready(World& world) {
 }
 
 void WebBackend::VideoFrame(World& world, const std::vector<SDL_Event>& events) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
     for (const SDL_Event& e : events) {
-        std::optional<std::pair<bool, Vec2>> edge;
-        if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
-            e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-            edge = {e.type == SDL_MOUSEBUTTONDOWN,
-                    {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}};
-        } else if (e.type == SDL_FINGERDOWN || e.type == SDL_FINGERUP) {
-            edge = {e.type == SDL_FINGERDOWN,
-                    {e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)}};
-        } else if (e.type == SDL_QUIT) {
-            quit_ = true;
-        }
-        if (!edge) continue;
-        const Vec2 at = render::Promotion::ToPromotion(WindowBox(), edge->second);
-        if (edge->first) {
-            promotion_->PointerDown(at);
-        } else {
-            promotion_->PointerUp(at);
-        }
+        if (!screen_.VideoPointer(e, *promotion_) && e.type == SDL_QUIT) quit_ = true;
     }
     const double now = emscripten_get_now();
     if (hidden_ || quit_) {
@@ -196,17 +144,7 @@ void WebBackend::VideoFrame(World& world, const std::vector<SDL_Event>& events) 
         EndVideo();
         return;
     }
-    if (audio_) {
-        for (const render::PromoSound& sound : promotion_->TakeSounds()) {
-            audio_->PlayVideoSound(sound.clip, sound.loop, sound.gain, sound.rate);
-        }
-    }
-    art_->BeginFrame();
-    SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
-    SDL_RenderClear(sdlRenderer_);
-    sdl::DrawPromotion(sdlRenderer_, *art_, *text_, promotion_->Lay(OutputBox()));
-    text_->EndFrame();
-    SDL_RenderPresent(sdlRenderer_);
+    screen_.DrawVideoFrame(*promotion_);
     if (options_.frameTimes) {
         world.Services().Emit("frame", {{"work_ms", emscripten_get_now() - now}, {"video", true}});
     }
@@ -216,8 +154,7 @@ void WebBackend::EndVideo() {
     // A page closed during the video closes the video too, unwatched.
     const ShowResult outcome = promotion_->Outcome().value_or(ShowResult::Skipped);
     promotion_.reset();
-    if (audio_) audio_->EndVideoSound();
-    pointer_.Cancel();
+    screen_.EndVideo();
     // The game carries on with an ordinary frame, as after a time away.
     resumed_ = true;
     videos_.End(video_, outcome);
@@ -232,51 +169,29 @@ bool WebBackend::NextFrame(World& world, double& realDeltaTime, PointerSample& p
     lastFrameMs_ = now;
     frameBeganMs_ = now;
 
-    world.BeginFrame();
-    world.SetScreenSize({static_cast<float>(options_.width), static_cast<float>(options_.height)});
-    render::PointerTracker::Sample s = pointer_.Next();
-    pointer.down = s.down;
-    pointer.position = render::ToView(WindowBox(), s.position);
+    screen_.BeginGameFrame(world, pointer);
     ++framesRun_;
     return true;
 }
 
 void WebBackend::Present(World& world) {
-    if (!presentedOnce_ && !audioError_.empty())
-        world.Services().LogInfo("no sound: " + audioError_);
-    if (!presentedOnce_ && !text_->Error().empty()) world.Services().LogError(text_->Error());
-
-    if (world.CurrentScene() != drawnScene_) {
-        renderer_->Reset();
-        drawnScene_ = world.CurrentScene();
-    }
-    renderer_->Draw(world, OutputBox(), world.DeltaTime());
-
-    bool controlPressed = world.Pointer().held && world.PressedControl() != nullptr;
-    if (audio_) {
-        if (controlPressed && !wasControlPressed_) audio_->PlayOnce("click", kClickVolume);
-        bool muted = world.Services().HasStore() && world.Services().Store().GetInt(kMutedKey) != 0;
-        audio_->Sync(world, muted);
-    }
-    wasControlPressed_ = controlPressed;
-    SDL_RenderPresent(sdlRenderer_);
+    screen_.DrawGame(world);
+    SDL_RenderPresent(screen_.SdlRenderer());
 
     double done = emscripten_get_now();
     if (!presentedOnce_) {
         presentedOnce_ = true;
-        SDL_RendererInfo info;
-        const char* name = SDL_GetRendererInfo(sdlRenderer_, &info) == 0 ? info.name : "unknown";
         render::Letterbox window = WindowBox();
         world.Services().Emit(
-            "window", {{"renderer", name},
-                       {"sound", audio_ != nullptr},
+            "window", {{"renderer", screen_.RendererName()},
+                       {"sound", screen_.Audio() != nullptr},
                        {"view", Json::array({options_.width, options_.height})},
                        {"box", Json::array({window.x, window.y, window.width, window.height})},
                        {"startup_ms", done - options_.startedMs}});
     }
     if (options_.frameTimes) {
         world.Services().Emit("frame", {{"work_ms", done - frameBeganMs_},
-                                        {"triangles", renderer_->TriangleCount()}});
+                                        {"triangles", screen_.Game().TriangleCount()}});
     }
 }
 

@@ -6,21 +6,12 @@
 #include <string>
 
 #include "engine/Backend.h"
-#include "platform/sdl/SdlPointer.h"
+#include "platform/sdl/Screen.h"
 #include "platform/sdl/VideoPlayer.h"
 #include "render/Promotion.h"
 #include "render/View.h"
 
-struct SDL_Window;
-struct SDL_Renderer;
 union SDL_Event;
-
-namespace taxi::sdl {
-class Art;
-class AudioDevice;
-class Renderer;
-class TextCache;
-}  // namespace taxi::sdl
 
 namespace taxi::web {
 
@@ -59,8 +50,8 @@ public:
     void HandleEvent(const SDL_Event& event);
     bool PlayingVideo() const { return promotion_.has_value(); }
     bool Hidden() const { return hidden_; }
-    render::Letterbox WindowBox() const;
-    render::Letterbox OutputBox() const;
+    render::Letterbox WindowBox() const { return screen_.WindowBox(); }
+    render::Letterbox OutputBox() const { return screen_.OutputBox(); }
 
 private:
     explicit WebBackend(const PageOptions& options);
@@ -69,15 +60,8 @@ private:
     void EndVideo();
 
     PageOptions options_;
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* sdlRenderer_ = nullptr;
-    std::unique_ptr<sdl::Art> art_;
-    std::unique_ptr<sdl::TextCache> text_;
-    std::unique_ptr<sdl::Renderer> renderer_;
-    std::unique_ptr<sdl::AudioDevice> audio_;
-    std::string audioError_;
+    sdl::Screen screen_;
 
-    sdl::SdlPointer pointer_;
     bool quit_ = false;
     bool hidden_ = false;
     bool resumed_ = false;  // the page was hidden since the last frame
@@ -86,8 +70,6 @@ private:
     double frameBeganMs_ = 0;
     long framesRun_ = 0;
     bool presentedOnce_ = false;
-    int drawnScene_ = -1;
-    bool wasControlPressed_ = false;
 
     sdl::VideoPlayer videos_;
     std::optional<render::Promotion> promotion_;

@@ -1,0 +1,163 @@
+#include "platform/sdl/Screen.h"
+
+#include <SDL.h>
+
+#include <optional>
+
+#include "engine/MuteToggle.h"
+#include "engine/Prefs.h"
+#include "engine/World.h"
+#include "platform/sdl/Art.h"
+#include "platform/sdl/AudioDevice.h"
+#include "platform/sdl/Text.h"
+#include "platform/sdl/VideoPlayer.h"
+#include "render/Promotion.h"
+
+namespace taxi::sdl {
+
+namespace {
+
+constexpr float kClickVolume = 0.5f;
+
+bool Muted(World& world) {
+    return world.Services().HasStore() && world.Services().Store().GetInt(kMutedKey) != 0;
+}
+
+// A press or release of the primary pointer in window coordinates: the left mouse button,
+// or a finger (which comes in 0..1 of the window).
+struct PointerEdge {
+    bool down = false;
+    Vec2 at;
+};
+
+std::optional<PointerEdge> PointerEdgeOf(const SDL_Event& e, SDL_Window* window) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            return PointerEdge{e.type == SDL_MOUSEBUTTONDOWN,
+                               {static_cast<float>(e.button.x), static_cast<float>(e.button.y)}};
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP: {
+            int w = 0, h = 0;
+            if (window) SDL_GetWindowSize(window, &w, &h);
+            return PointerEdge{
+                e.type == SDL_FINGERDOWN,
+                {e.tfinger.x * static_cast<float>(w), e.tfinger.y * static_cast<float>(h)}};
+        }
+        default:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Screen::Screen(int width, int height) : width_(width), height_(height) {}
+
+Screen::~Screen() {
+    audio_.reset();
+    renderer_.reset();
+    text_.reset();
+    art_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Screen::Prepare(bool smooth, const std::vector<std::filesystem::path>& fontFolders,
+                     GroundPath ground) {
+    art_ = std::make_unique<Art>(sdlRenderer_, smooth);
+    text_ = std::make_unique<TextCache>(sdlRenderer_, fontFolders);
+    renderer_ = std::make_unique<Renderer>(sdlRenderer_, *art_, *text_, ground);
+    audio_ = AudioDevice::Open(audioError_);
+}
+
+const char* Screen::RendererName() const {
+    static SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(sdlRenderer_, &info) != 0) return "unknown";
+    return info.name;
+}
+
+render::Letterbox Screen::WindowBox() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return render::FitView({static_cast<float>(width_), static_cast<float>(height_)},
+                           {static_cast<float>(w), static_cast<float>(h)});
+}
+
+render::Letterbox Screen::OutputBox() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    return render::FitView({static_cast<float>(width_), static_cast<float>(height_)},
+                           {static_cast<float>(w), static_cast<float>(h)});
+}
+
+void Screen::BeginGameFrame(World& world, PointerSample& pointer) {
+    world.BeginFrame();
+    world.SetScreenSize({static_cast<float>(width_), static_cast<float>(height_)});
+    render::PointerTracker::Sample s = pointer_.Next();
+    pointer.down = s.down;
+    pointer.position = render::ToView(WindowBox(), s.position);
+}
+
+void Screen::DrawGame(World& world) {
+    if (!drawnOnce_) {
+        drawnOnce_ = true;
+        if (!audioError_.empty()) world.Services().LogInfo("no sound: " + audioError_);
+        if (!text_->Error().empty()) world.Services().LogError(text_->Error());
+    }
+
+    if (world.CurrentScene() != drawnScene_) {
+        // A new scene: what the old one left in flight goes with it.
+        renderer_->Reset();
+        drawnScene_ = world.CurrentScene();
+    }
+    renderer_->Draw(world, OutputBox(), world.DeltaTime());
+
+    // A tick as a control goes down, so that a tap is heard before it does anything.
+    bool controlPressed = world.Pointer().held && world.PressedControl() != nullptr;
+    if (audio_) {
+        if (controlPressed && !wasControlPressed_) audio_->PlayOnce("click", kClickVolume);
+        audio_->Sync(world, Muted(world));
+    }
+    wasControlPressed_ = controlPressed;
+}
+
+void Screen::BeginVideo(World& world) {
+    const bool muted = Muted(world);
+    if (audio_) audio_->BeginVideoSound(muted);
+}
+
+bool Screen::VideoPointer(const SDL_Event& e, render::Promotion& promotion) const {
+    std::optional<PointerEdge> edge = PointerEdgeOf(e, window_);
+    if (!edge) return false;
+    const Vec2 at = render::Promotion::ToPromotion(WindowBox(), edge->at);
+    if (edge->down) {
+        promotion.PointerDown(at);
+    } else {
+        promotion.PointerUp(at);
+    }
+    return true;
+}
+
+void Screen::DrawVideoFrame(render::Promotion& promotion) {
+    if (audio_) {
+        for (const render::PromoSound& sound : promotion.TakeSounds()) {
+            audio_->PlayVideoSound(sound.clip, sound.loop, sound.gain, sound.rate);
+        }
+    }
+    art_->BeginFrame();
+    SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
+    SDL_RenderClear(sdlRenderer_);
+    DrawPromotion(sdlRenderer_, *art_, *text_, promotion.Lay(OutputBox()));
+    text_->EndFrame();
+    SDL_RenderPresent(sdlRenderer_);
+}
+
+void Screen::EndVideo() {
+    if (audio_) audio_->EndVideoSound();
+    pointer_.Cancel();
+}
+
+}  // namespace taxi::sdl

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Backend.h"
+#include "platform/sdl/Renderer.h"
+#include "platform/sdl/SdlPointer.h"
+#include "render/View.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace taxi {
+class World;
+namespace render {
+class Promotion;
+}
+}  // namespace taxi
+
+namespace taxi::sdl {
+
+class Art;
+class AudioDevice;
+class TextCache;
+
+// What the window and the browser's page share once SDL has a window and a renderer for
+// them: the game's pictures, texts, drawing and sound in them, the pointer read from their
+// events, and the steps of a frame that are the same in both (the start of a game frame, the
+// game drawn and heard, a frame of a network's video). Each platform makes the window and the
+// renderer in its own way and keeps its own clock; the screen closes them, and SDL's video,
+// when it goes.
+class Screen {
+public:
+    // `width` x `height`: the view, letterboxed into the window.
+    Screen(int width, int height);
+    ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    // The window, as soon as it is made, and the renderer drawing into it.
+    void SetWindow(SDL_Window* window) { window_ = window; }
+    void SetRenderer(SDL_Renderer* renderer) { sdlRenderer_ = renderer; }
+    // Makes what draws and plays the game: pictures smoothed when `smooth`, fonts looked for
+    // in `fontFolders` in turn, the flat layer drawn as `ground` says, and the sound (the game
+    // runs silent without an audio device, and says why once it is drawn).
+    void Prepare(bool smooth, const std::vector<std::filesystem::path>& fontFolders,
+                 GroundPath ground);
+
+    SDL_Window* Window() const { return window_; }
+    SDL_Renderer* SdlRenderer() const { return sdlRenderer_; }
+    Renderer& Game() { return *renderer_; }
+    AudioDevice* Audio() const { return audio_.get(); }
+    SdlPointer& Pointer() { return pointer_; }
+    const char* RendererName() const;
+
+    // The view in the window's coordinates (where the pointer's positions come from), and in
+    // the renderer's output (its pixels).
+    render::Letterbox WindowBox() const;
+    render::Letterbox OutputBox() const;
+
+    // Starts the world's frame with the view's size and the pointer's state for it.
+    void BeginGameFrame(World& world, PointerSample& pointer);
+    // Draws the game's frame and syncs its sound, with a tick as a control goes down; does
+    // not present it. The first time, says what the game is missing (sound, fonts).
+    void DrawGame(World& world);
+
+    // A network's video: its sound begins (silent when the store says muted); a press or
+    // release of the pointer goes to its controls (true when `e` was one); a frame of it is
+    // drawn, with its sounds, and presented; when it ends its sound goes and the game's
+    // pointer is let go.
+    void BeginVideo(World& world);
+    bool VideoPointer(const SDL_Event& e, render::Promotion& promotion) const;
+    void DrawVideoFrame(render::Promotion& promotion);
+    void EndVideo();
+
+private:
+    int width_, height_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<Art> art_;
+    std::unique_ptr<TextCache> text_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<AudioDevice> audio_;
+    std::string audioError_;
+    SdlPointer pointer_;
+
+    bool drawnOnce_ = false;
+    int drawnScene_ = -1;
+    bool wasControlPressed_ = false;
+};
+
+}  // namespace taxi::sdl

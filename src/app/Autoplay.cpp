@@ -86,22 +86,33 @@ void Autoplay::Rescan(World& world) {
     pools_.clear();
     zones_.clear();
     player_ = nullptr;
+    // Components are told apart by their type's descriptor, one comparison each, rather
+    // than by casts through the class tree: a scene holds hundreds of components, few of
+    // them of these types (none of which has a subclass).
+    const TypeDescriptor* const button = &Button::Descriptor();
+    const TypeDescriptor* const traffic = &Traffic::Descriptor();
+    const TypeDescriptor* const pooler = &TrafficPooler::Descriptor();
+    const TypeDescriptor* const body = &ContactBody::Descriptor();
+    const TypeDescriptor* const player = &PlayerController::Descriptor();
     for (Component* c : world.ComponentsInOrder()) {
         if (c->IsDestroyed()) continue;
-        if (auto* button = dynamic_cast<Button*>(c)) {
+        const TypeDescriptor* type = &c->Type();
+        if (type == button) {
             // Asked for by operation several times a frame: only those the player presses.
-            if (PlayerUses(button->Operation)) controls_.emplace_back(button);
-        } else if (auto* traffic = dynamic_cast<Traffic*>(c)) {
-            traffic_.emplace_back(traffic);
-        } else if (auto* pooler = dynamic_cast<TrafficPooler*>(c)) {
-            pools_.push_back({Ref<TrafficPooler>(pooler), 0, false, {}});
-        } else if (auto* body = dynamic_cast<ContactBody*>(c)) {
+            auto* control = static_cast<Button*>(c);
+            if (PlayerUses(control->Operation)) controls_.emplace_back(control);
+        } else if (type == traffic) {
+            traffic_.emplace_back(static_cast<Traffic*>(c));
+        } else if (type == pooler) {
+            pools_.push_back({Ref<TrafficPooler>(static_cast<TrafficPooler*>(c)), 0, false, {}});
+        } else if (type == body) {
+            auto* shape = static_cast<ContactBody*>(c);
             const std::string& tag = c->GetObject().Tag();
-            if (body->Sensor && (tag == "pick" || tag == "drop")) {
-                zones_.push_back({Ref<ContactBody>(body), 0, false});
+            if (shape->Sensor && (tag == "pick" || tag == "drop")) {
+                zones_.push_back({Ref<ContactBody>(shape), 0, false});
             }
-        } else if (auto* player = dynamic_cast<PlayerController*>(c)) {
-            player_ = player;
+        } else if (type == player) {
+            player_ = static_cast<PlayerController*>(c);
         }
     }
     anchor_ = nullptr;

@@ -68,8 +68,41 @@ void RouteLine::At(float s, Vec2& point, Vec2& direction) const {
         return;
     }
     s = std::clamp(s, 0.0f, arc_.back());
+    OnSegment(s, SegmentOf(s), point, direction);
+}
+
+size_t RouteLine::SegmentOf(float s) const {
     size_t k = static_cast<size_t>(std::upper_bound(arc_.begin(), arc_.end(), s) - arc_.begin());
-    k = std::clamp<size_t>(k, 1, points_.size() - 1) - 1;
+    return std::clamp<size_t>(k, 1, points_.size() - 1) - 1;
+}
+
+void RouteLine::At(float s, Vec2& point, Vec2& direction, size_t& hint) const {
+    if (points_.size() < 2) {
+        At(s, point, direction);
+        return;
+    }
+    // Steps a walk takes from the hint before it falls back to a search.
+    constexpr size_t kWalkSteps = 8;
+    s = std::clamp(s, 0.0f, arc_.back());
+    // The search finds the last segment that starts at or before `s` (never the route's end
+    // point); from a hint at or before that segment, a short walk finds the same one.
+    const size_t last = points_.size() - 2;
+    size_t k = hint;
+    if (k > last || !(arc_[k] <= s)) {
+        k = SegmentOf(s);
+    } else {
+        for (size_t steps = 0; k < last && arc_[k + 1] <= s; ++k, ++steps) {
+            if (steps == kWalkSteps) {
+                k = SegmentOf(s);
+                break;
+            }
+        }
+    }
+    hint = k;
+    OnSegment(s, k, point, direction);
+}
+
+void RouteLine::OnSegment(float s, size_t k, Vec2& point, Vec2& direction) const {
     const Vec2 a = points_[k], b = points_[k + 1];
     const float span = arc_[k + 1] - arc_[k];
     const float t = span > 0 ? (s - arc_[k]) / span : 0.0f;
@@ -194,6 +227,25 @@ float FirstConflict(const std::vector<float>& arcs, const RouteLine& route,
                  std::max(reach.maxZ, p.y + carHalfLength + carHalfWidth)};
     }
 
+    // The car's rectangle at a frame, worked out the first time a mover asks for that frame:
+    // every mover is tested against the same frames. Kept between calls (per thread) so that
+    // a judgement allocates nothing once the buffers have grown.
+    thread_local std::vector<GroundRect> cars;
+    thread_local std::vector<unsigned char> known;
+    cars.resize(arcs.size());
+    known.assign(arcs.size(), 0);
+    size_t segment = 0;
+    auto carAt = [&](size_t n) -> const GroundRect& {
+        GroundRect& car = cars[n];
+        if (!known[n]) {
+            route.At(arcs[n], car.center, car.along, segment);
+            car.halfWidth = carHalfWidth;
+            car.halfLength = carHalfLength;
+            known[n] = 1;
+        }
+        return car;
+    };
+
     float earliest = kNoConflict;
     for (const Mover& m : movers) {
         const float from = std::max(0.0f, m.from);
@@ -208,13 +260,9 @@ float FirstConflict(const std::vector<float>& arcs, const RouteLine& route,
         for (size_t n = firstFrame; n < arcs.size(); n += static_cast<size_t>(stride)) {
             const float time = frameTime * static_cast<float>(n);
             if (time >= earliest || time > until) break;
-            GroundRect car;
-            route.At(arcs[n], car.center, car.along);
-            car.halfWidth = carHalfWidth;
-            car.halfLength = carHalfLength;
             GroundRect other{m.position + m.velocity * (time - m.from), m.along, halfWidth,
                              halfLength};
-            if (Overlap(car, other)) {
+            if (Overlap(carAt(n), other)) {
                 earliest = time;
                 break;
             }

@@ -63,6 +63,10 @@ public:
     bool Matches(const std::vector<Vec3>& points) const;
     // The point at arc length `s` (clamped to the route) and the direction of travel there.
     void At(float s, Vec2& point, Vec2& direction) const;
+    // The same, for a walk along the route: `hint` is the segment a nearby earlier call
+    // found (0 at first) and comes back as this one's. A point a few segments on from the
+    // hint is found without a search of the whole route.
+    void At(float s, Vec2& point, Vec2& direction, size_t& hint) const;
     // The arc length of the route point nearest `p`. `segment` is where to look first and
     // comes back as the segment found; `lateral` the distance from the route.
     float Project(Vec2 p, size_t& segment, float& lateral) const;
@@ -70,6 +74,10 @@ public:
     std::array<float, 4> Bounds(float from, float to) const;
 
 private:
+    // The segment holding arc `s` (already clamped to the route) and the point on it.
+    size_t SegmentOf(float s) const;
+    void OnSegment(float s, size_t k, Vec2& point, Vec2& direction) const;
+
     std::vector<Vec2> points_;
     std::vector<float> arc_;
     size_t sourceCount_ = 0;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
-#include <random>
 #include <sstream>
 
 #include "app/GameRun.h"
@@ -34,32 +33,8 @@ constexpr SecondsRange kFrameTimeRange{0.0001, 1, "from 0.0001 to 1"};
 constexpr SecondsRange kFixedStepRange{0.001, 1, "from 0.001 to 1"};
 constexpr SecondsRange kRunLengthRange{0.001, 1e7, "from 0.001 to 10000000"};
 constexpr long kMostFrames = 1'000'000'000'000;
-
-// A folder of its own under the system's temporary folder, removed when this goes.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::random_device seed;
-        std::mt19937_64 gen(seed());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            auto candidate = std::filesystem::temp_directory_path() /
-                             ("taxi-sim-" + std::to_string(gen() % 1000000000ULL));
-            if (std::filesystem::create_directory(candidate)) {
-                path_ = candidate;
-                return;
-            }
-        }
-        throw std::runtime_error("cannot make a temporary folder");
-    }
-    ~TemporaryFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+// What the messages of a run without --prefs call its store.
+constexpr const char* kFreshStoreName = "(the run's fresh store)";
 
 }  // namespace
 
@@ -192,14 +167,9 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
         traceOut = &traceFile;
     }
 
-    std::optional<TemporaryFolder> temporary;
-    std::filesystem::path prefsPath;
-    if (options.prefs) {
-        prefsPath = *options.prefs;
-    } else {
-        temporary.emplace();
-        prefsPath = temporary->Path() / "prefs.db";
-    }
+    // Without --prefs the run has a fresh store of its own, which goes with it.
+    const bool freshStore = !options.prefs;
+    const std::filesystem::path prefsPath = options.prefs.value_or(kFreshStoreName);
 
     long frameCount = options.frames.value_or(std::lround(options.seconds / options.dt));
     // An autoplay run without a set length lasts until the levels are played.
@@ -216,10 +186,10 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
 
     // The runner's log reaches only the trace; what the store reports goes to the terminal
     // too, since a game that cannot save must not look as if it did.
-    // The fresh store goes with the run, so it is never synced to the disk.
+    // The fresh store lives in memory: nothing of it is written to the disk.
     std::unique_ptr<WorldStore> store =
         WorldStore::Open(prefsPath, error, &errors,
-                         temporary ? Prefs::Durability::Throwaway : Prefs::Durability::Kept);
+                         freshStore ? Prefs::Durability::Throwaway : Prefs::Durability::Kept);
     if (!store) {
         errors << error << "\n";
         return 2;

@@ -17,7 +17,7 @@ class World;
 struct SimOptions {
     std::filesystem::path content;               // folder holding scenes.json
     int scene = 0;                               // first scene
-    std::optional<std::filesystem::path> prefs;  // else a fresh store, removed at exit
+    std::optional<std::filesystem::path> prefs;  // else a fresh store in memory
     int seed = 1;
     double dt = 1.0 / 60.0;
     float fixedDt = 0.02f;

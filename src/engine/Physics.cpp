@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/Object.h"
@@ -216,6 +217,10 @@ struct BodyRecord {
     GroundPose pose;
     Vec3 scale;
     unsigned long long placedAt = 0;
+    // The world rotation the pose's yaw was worked out from: a car driving straight keeps
+    // its rotation while it moves, and the turn is not worked out again for it.
+    Quat yawFrom;
+    bool yawKnown = false;
     b2Vec2 positionBeforeStep;
     float angleBeforeStep = 0;
     size_t index = 0;  // in PhysicsWorld::Impl::bodies
@@ -351,7 +356,16 @@ struct PhysicsWorld::Impl {
         // bodies): their placement is worked out again only once something above moved.
         const unsigned long long placedAt = object.PlacementStamp();
         if (placedAt != record.placedAt) {
-            record.pose = PoseOf(object);
+            const Vec3 position = object.Position();
+            const Quat rotation = object.Rotation();
+            // The same bits give the same turn (a signed zero or NaN included).
+            if (!record.yawKnown || std::memcmp(&rotation, &record.yawFrom, sizeof rotation) != 0) {
+                record.pose.yaw = YawOf(rotation);
+                record.yawFrom = rotation;
+                record.yawKnown = true;
+            }
+            record.pose.x = position.x;
+            record.pose.z = position.z;
             record.scale = WorldScale(object);
             record.placedAt = placedAt;
         }

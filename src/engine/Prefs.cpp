@@ -352,6 +352,16 @@ struct Prefs::Impl {
 };
 
 std::unique_ptr<Prefs> Prefs::Open(const fs::path& path, ErrorLog errorLog, Durability durability) {
+    if (durability == Durability::Throwaway) {
+        // SQLite's own in-memory database: the same statements and commits, no file.
+        OpenFailure failure;
+        std::unique_ptr<Impl> impl = Impl::TryOpen(":memory:", durability, failure);
+        if (!impl) {
+            throw std::runtime_error("prefs: no store can be made in memory: " + failure.reason);
+        }
+        sqlite3_busy_timeout(impl->db.get(), 0);
+        return std::unique_ptr<Prefs>(new Prefs(path, std::move(impl), std::move(errorLog), false));
+    }
     std::error_code ec;
     const fs::path parent = path.parent_path();
     if (!parent.empty() && !fs::is_directory(parent, ec)) {

@@ -38,8 +38,9 @@ class Prefs {
 public:
     using ErrorLog = std::function<void(const std::string&)>;
     // A store kept for later games syncs its commits to the device at checkpoints and at
-    // Flush(). A store that is removed when its run ends (a headless run's fresh store) has
-    // nothing to keep: it is never synced, and everything else about it stays the same.
+    // Flush(). A store that goes with its run (a headless run's fresh store) has nothing to
+    // keep: it lives in memory, `path` only names it, no file or folder is made, and
+    // everything else about it (commits, reads, the listener's events) stays the same.
     enum class Durability { Kept, Throwaway };
 
     // Opens or creates the store at `path`. A file that is not a store or fails its

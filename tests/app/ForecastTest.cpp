@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace taxi {
@@ -81,6 +83,47 @@ TEST(ForecastTest, RouteLineMeasuresAndProjectsAlongItsArc) {
     EXPECT_NEAR(box[1], 2, 1e-5);
     EXPECT_NEAR(box[2], 5, 1e-5);
     EXPECT_NEAR(box[3], 10, 1e-5);
+}
+
+// A walk along the route with a hint finds exactly what a search of the whole route finds,
+// wherever the next arc lies: a little on, many segments on, back, off either end, exactly at
+// a route point.
+TEST(ForecastTest, RouteLineWalkFindsWhatTheSearchFinds) {
+    // A zig-zag of 40 short legs of uneven lengths, so that segments and arcs do not line up.
+    std::vector<Vec3> points;
+    for (int i = 0; i <= 40; ++i) {
+        points.push_back({static_cast<float>(i % 2) * 0.7f, 0,
+                          static_cast<float>(i) * 0.3f + static_cast<float>(i % 3) * 0.11f});
+    }
+    RouteLine route;
+    route.Assign(points);
+    const float length = route.Length();
+    std::vector<float> arcs;
+    for (float s = 0; s < 3; s += 0.05f) arcs.push_back(s);  // a little on at a time
+    arcs.insert(arcs.end(), {length * 0.8f, length * 0.81f,  // many segments on
+                             1.0f, 0.2f,                     // back
+                             -2.0f, length + 5, length,      // off the ends, the very end
+                             0.0f, length * 0.5f, std::numeric_limits<float>::quiet_NaN(), 2.0f});
+    // Exactly at each route point's arc, summed as the line sums it.
+    float arc = 0;
+    for (size_t i = 1; i < points.size(); ++i) {
+        arc += (Flat(points[i]) - Flat(points[i - 1])).Magnitude();
+        arcs.push_back(arc);
+    }
+    size_t hint = 0;
+    for (float s : arcs) {
+        Vec2 searched, searchedDir, walked, walkedDir;
+        route.At(s, searched, searchedDir);
+        route.At(s, walked, walkedDir, hint);
+        if (std::isnan(s)) {
+            EXPECT_EQ(std::isnan(walked.x), std::isnan(searched.x));
+            continue;
+        }
+        EXPECT_EQ(walked.x, searched.x) << s;
+        EXPECT_EQ(walked.y, searched.y) << s;
+        EXPECT_EQ(walkedDir.x, searchedDir.x) << s;
+        EXPECT_EQ(walkedDir.y, searchedDir.y) << s;
+    }
 }
 
 RunForecast Straight(float speed, bool moving, bool holding, int slowDown) {

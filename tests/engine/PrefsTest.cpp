@@ -381,6 +381,40 @@ TEST_F(PrefsTest, ListenerHearsEveryChangeInOrderUntilDetached) {
     EXPECT_EQ(listener.events, expected);
 }
 
+// A store that goes with its run keeps and reports every write as a kept one does, and
+// leaves nothing on the disk: not at its path, not beside it, and no folder for it.
+TEST_F(PrefsTest, ThrowawayStoreWorksInMemoryAndMakesNoFile) {
+    const fs::path path = dir_ / "not made" / "prefs.db";
+    {
+        auto prefs = Prefs::Open(
+            path, [this](const std::string& line) { errors_.push_back(line); },
+            Prefs::Durability::Throwaway);
+        RecordingListener listener;
+        prefs->SetListener(&listener);
+        prefs->SetInt("coins", 7);
+        prefs->SetString("name", "Ana");
+        EXPECT_EQ(prefs->GetInt("coins"), 7);
+        EXPECT_EQ(prefs->GetString("name"), "Ana");
+        prefs->Flush();
+        prefs->DeleteAll();
+        EXPECT_FALSE(prefs->HasKey("coins"));
+        prefs->SetInt("after", 2);
+        EXPECT_EQ(prefs->WaitingCount(), 0u);
+        const std::vector<std::string> expected = {"int coins=7", "text name=Ana", "flushed",
+                                                   "cleared", "int after=2"};
+        EXPECT_EQ(listener.events, expected);
+        prefs->SetListener(nullptr);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "not made"));
+    EXPECT_TRUE(fs::is_empty(dir_));
+    EXPECT_TRUE(errors_.empty());
+    // Two such stores are two stores.
+    auto first = Prefs::Open(path, {}, Prefs::Durability::Throwaway);
+    auto second = Prefs::Open(path, {}, Prefs::Durability::Throwaway);
+    first->SetInt("coins", 1);
+    EXPECT_FALSE(second->HasKey("coins"));
+}
+
 struct BadFile {
     const char* name;
     // Writes the bad file at the store's path.

@@ -163,18 +163,18 @@ public:
         for (const PendingComponent& p : pending_) {
             current_ = p.place;
             const TypeDescriptor& type = p.component->Type();
-            const std::string cpath = "/components/" + std::to_string(p.index);
             for (const auto& [key, value] : p.json->items()) {
-                if (key == "type") continue;
+                if (std::string_view(key) == "type") continue;
                 const FieldInfo* field = type.FindField(key);
                 if (!field) {
-                    throw LoadError{cpath + "/" + PointerStep(key),
+                    throw LoadError{ComponentPath(p.index) + "/" + PointerStep(key),
                                     "unknown field of " + type.name};
                 }
                 try {
                     field->read(*p.component, value, reader);
                 } catch (const FieldError& e) {
-                    throw LoadError{cpath + "/" + PointerStep(key) + e.path, e.message};
+                    throw LoadError{ComponentPath(p.index) + "/" + PointerStep(key) + e.path,
+                                    e.message};
                 }
             }
         }
@@ -210,78 +210,95 @@ private:
     void BuildObject(const Json& j, int place, Object* parent, int depth) {
         current_ = place;
         if (!j.is_object()) throw LoadError{"", "expected an object, got " + DescribeJson(j)};
+        // One pass over the keys finds each value (an unknown key stops the build before any
+        // value is looked at); nothing is looked up by name again.
+        const Json* name = nullptr;
+        const Json* tag = nullptr;
+        const Json* active = nullptr;
+        const Json* position = nullptr;
+        const Json* rotation = nullptr;
+        const Json* scale = nullptr;
+        const Json* components = nullptr;
+        const Json* children = nullptr;
         for (const auto& [key, v] : j.items()) {
-            static const char* known[] = {"name",     "tag",   "active",     "position",
-                                          "rotation", "scale", "components", "children"};
-            bool ok = false;
-            for (const char* k : known) ok = ok || key == k;
-            if (!ok) throw LoadError{"/" + PointerStep(key), "unknown key"};
+            const std::string_view k = key;
+            const Json*& slot = k == "name"         ? name
+                                : k == "tag"        ? tag
+                                : k == "active"     ? active
+                                : k == "position"   ? position
+                                : k == "rotation"   ? rotation
+                                : k == "scale"      ? scale
+                                : k == "components" ? components
+                                : k == "children"   ? children
+                                                    : unknown_;
+            if (&slot == &unknown_) throw LoadError{"/" + PointerStep(key), "unknown key"};
+            slot = &v;
         }
-        std::string name = "Object";
-        if (j.contains("name")) {
-            if (!j["name"].is_string()) {
-                throw LoadError{"/name", "expected a text, got " + DescribeJson(j["name"])};
+        std::string objectName = "Object";
+        if (name) {
+            if (!name->is_string()) {
+                throw LoadError{"/name", "expected a text, got " + DescribeJson(*name)};
             }
-            name = j["name"].get<std::string>();
+            objectName = name->get<std::string>();
         }
-        Object* o = world_.CreateObject(name, parent);
+        Object* o = world_.CreateObject(std::move(objectName), parent);
         if (!parent) roots_.push_back(o);
-        if (j.contains("tag")) {
-            if (!j["tag"].is_string()) {
-                throw LoadError{"/tag", "expected a text, got " + DescribeJson(j["tag"])};
+        if (tag) {
+            if (!tag->is_string()) {
+                throw LoadError{"/tag", "expected a text, got " + DescribeJson(*tag)};
             }
-            o->SetTag(j["tag"].get<std::string>());
+            o->SetTag(tag->get<std::string>());
         }
-        if (j.contains("active")) {
-            if (!j["active"].is_boolean()) {
-                throw LoadError{"/active",
-                                "expected true or false, got " + DescribeJson(j["active"])};
+        if (active) {
+            if (!active->is_boolean()) {
+                throw LoadError{"/active", "expected true or false, got " + DescribeJson(*active)};
             }
-            o->SetActive(j["active"].get<bool>());
+            o->SetActive(active->get<bool>());
         }
         AuthoredValueReader values;
-        auto readVec = [&](const char* key, Vec3& out) {
-            if (!j.contains(key)) return;
+        auto readVec = [&](const char* key, const Json* value, Vec3& out) {
+            if (!value) return;
             try {
-                FieldTraits<Vec3>::Read(out, j[key], values);
+                FieldTraits<Vec3>::Read(out, *value, values);
             } catch (const FieldError& e) {
                 throw LoadError{std::string("/") + key + e.path, e.message};
             }
         };
-        Vec3 position, rotation, scale{1, 1, 1};
-        readVec("position", position);
-        readVec("rotation", rotation);
-        readVec("scale", scale);
-        o->SetLocalPosition(position);
-        o->SetLocalEulerAngles(rotation);
-        o->SetLocalScale(scale);
+        Vec3 localPosition, localRotation, localScale{1, 1, 1};
+        readVec("position", position, localPosition);
+        readVec("rotation", rotation, localRotation);
+        readVec("scale", scale, localScale);
+        o->SetLocalPosition(localPosition);
+        o->SetLocalEulerAngles(localRotation);
+        o->SetLocalScale(localScale);
 
-        if (j.contains("components")) {
-            const Json& list = j["components"];
+        if (components) {
+            const Json& list = *components;
             if (!list.is_array()) {
                 throw LoadError{"/components", "expected a list, got " + DescribeJson(list)};
             }
             for (size_t i = 0; i < list.size(); ++i) {
-                std::string cpath = "/components/" + std::to_string(i);
                 const Json& cj = list[i];
                 if (!cj.is_object()) {
-                    throw LoadError{cpath, "expected an object, got " + DescribeJson(cj)};
+                    throw LoadError{ComponentPath(i),
+                                    "expected an object, got " + DescribeJson(cj)};
                 }
-                if (!cj.contains("type") || !cj["type"].is_string()) {
-                    throw LoadError{cpath + "/type", "expected a component type name"};
+                auto typeEntry = cj.find("type");
+                if (typeEntry == cj.end() || !typeEntry->is_string()) {
+                    throw LoadError{ComponentPath(i) + "/type", "expected a component type name"};
                 }
-                const std::string& typeName = cj["type"].get_ref<const std::string&>();
+                const std::string& typeName = typeEntry->get_ref<const std::string&>();
                 const TypeDescriptor* type = world_.Types().Find(typeName);
                 if (!type) {
-                    throw LoadError{cpath + "/type",
+                    throw LoadError{ComponentPath(i) + "/type",
                                     "unknown component type " + QuoteInput(typeName)};
                 }
                 Component* c = o->AddComponent(type->create());
                 pending_.push_back({c, &cj, place, i});
             }
         }
-        if (j.contains("children")) {
-            const Json& list = j["children"];
+        if (children) {
+            const Json& list = *children;
             if (!list.is_array()) {
                 throw LoadError{"/children", "expected a list, got " + DescribeJson(list)};
             }
@@ -297,12 +314,19 @@ private:
         }
     }
 
+    // The JSON path of an object's component, for an error that names it.
+    static std::string ComponentPath(size_t index) {
+        return "/components/" + std::to_string(index);
+    }
+
     World& world_;
     std::vector<Object*> roots_;
     std::vector<PendingComponent> pending_;
     std::vector<ObjectPlace> places_;
     // The place of the object being built or filled in, -1 before the first.
     int current_ = -1;
+    // Where BuildObject's pass over an object's keys puts one it does not know.
+    const Json* unknown_ = nullptr;
 };
 
 Json ObjectJson(const Object& o) {

@@ -212,13 +212,15 @@ struct Prefs::Impl {
         }
 
         // Checks come before anything is written, so that a file found bad is set aside
-        // exactly as it was.
+        // exactly as it was. A store in memory (a run's throwaway store) starts empty: there
+        // is nothing to check, and no log to switch to.
+        const bool inMemory = durability == Durability::Throwaway;
         std::vector<std::string> rows;
-        if (!QueryTexts(impl->db.get(), "PRAGMA integrity_check", rows)) {
+        if (!inMemory && !QueryTexts(impl->db.get(), "PRAGMA integrity_check", rows)) {
             failure = {impl->Unreadable(), impl->LastErrorIsInUse()};
             return impl->Abandon();
         }
-        if (rows.size() != 1 || rows[0] != "ok") {
+        if (!inMemory && (rows.size() != 1 || rows[0] != "ok")) {
             failure = {"failed its integrity check (" + Shortened(Joined(rows)) + ")", false};
             return impl->Abandon();
         }
@@ -229,6 +231,7 @@ struct Prefs::Impl {
                        impl->LastErrorIsInUse()};
             return impl->Abandon();
         }
+        if (inMemory) return impl;
         rows.clear();
         // Commits reach the operating system at once, which outlives a killed process;
         // syncing to the device is left to checkpoints, which Flush() forces.

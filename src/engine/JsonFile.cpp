@@ -1,5 +1,6 @@
 #include "engine/JsonFile.h"
 
+#include <charconv>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -128,9 +129,188 @@ private:
     std::string error_;
 };
 
+// Reads the JSON that game files are made of, several times faster than the general
+// parser: plain text strings (printable ASCII, no escapes), numbers, literals, lists and
+// objects, handed to the builder as the general parser would hand them. Anything else (an
+// escape, a byte outside printable ASCII, a number it cannot read exactly, a byte order mark,
+// bad JSON, or the builder refusing a value) makes it give up, and the general parser reads
+// the text again from the start: what it accepts and every error stay the general parser's.
+class QuickParser {
+public:
+    QuickParser(std::string_view text, DocumentBuilder& builder)
+        : at_(text.data()), end_(text.data() + text.size()), builder_(builder) {}
+
+    // True when the whole text was read and built.
+    bool Parse() {
+        // Whether the innermost open container is an object, for each one open.
+        std::vector<bool> inObject;
+        SkipSpace();
+        for (;;) {
+            // A value is due here.
+            if (at_ == end_) return false;
+            const char c = *at_;
+            if (c == '{' || c == '[') {
+                ++at_;
+                const bool object = c == '{';
+                if (!(object ? builder_.start_object(kUnknownSize)
+                             : builder_.start_array(kUnknownSize))) {
+                    return false;
+                }
+                SkipSpace();
+                if (at_ != end_ && *at_ == (object ? '}' : ']')) {
+                    ++at_;
+                    if (!(object ? builder_.end_object() : builder_.end_array())) return false;
+                } else {
+                    inObject.push_back(object);
+                    if (object && !Key()) return false;
+                    continue;
+                }
+            } else if (!Scalar()) {
+                return false;
+            }
+            // After a value: a comma and the next one, or the end of containers.
+            for (;;) {
+                SkipSpace();
+                if (inObject.empty()) return at_ == end_;
+                if (at_ == end_) return false;
+                const bool object = inObject.back();
+                if (*at_ == ',') {
+                    ++at_;
+                    SkipSpace();
+                    if (object && !Key()) return false;
+                    break;
+                }
+                if (*at_ != (object ? '}' : ']')) return false;
+                ++at_;
+                inObject.pop_back();
+                if (!(object ? builder_.end_object() : builder_.end_array())) return false;
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kUnknownSize = static_cast<std::size_t>(-1);
+
+    void SkipSpace() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t')) ++at_;
+    }
+
+    // A plain string: printable ASCII up to the closing quote.
+    bool PlainString(std::string& out) {
+        if (at_ == end_ || *at_ != '"') return false;
+        const char* start = ++at_;
+        while (at_ != end_ && *at_ != '"') {
+            const unsigned char c = static_cast<unsigned char>(*at_);
+            if (c < 0x20 || c > 0x7e || c == '\\') return false;
+            ++at_;
+        }
+        if (at_ == end_) return false;
+        out.assign(start, static_cast<size_t>(at_ - start));
+        ++at_;
+        return true;
+    }
+
+    // An object's key and its colon, before its value.
+    bool Key() {
+        if (!PlainString(text_) || !builder_.key(text_)) return false;
+        SkipSpace();
+        if (at_ == end_ || *at_ != ':') return false;
+        ++at_;
+        SkipSpace();
+        return true;
+    }
+
+    bool Literal(std::string_view word) {
+        if (static_cast<size_t>(end_ - at_) < word.size() ||
+            std::string_view(at_, word.size()) != word) {
+            return false;
+        }
+        at_ += word.size();
+        return true;
+    }
+
+    bool Scalar() {
+        switch (*at_) {
+            case '"':
+                return PlainString(text_) && builder_.string(text_);
+            case 't':
+                return Literal("true") && builder_.boolean(true);
+            case 'f':
+                return Literal("false") && builder_.boolean(false);
+            case 'n':
+                return Literal("null") && builder_.null();
+            default:
+                return Number();
+        }
+    }
+
+    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, read as the general parser reads it:
+    // an integer without a sign as unsigned, one with a minus as signed, anything with a
+    // fraction or an exponent as a double (rounded the same way).
+    bool Number() {
+        const char* start = at_;
+        const char* p = at_;
+        if (p != end_ && *p == '-') ++p;
+        if (p == end_ || !Digit(*p)) return false;
+        if (*p == '0') {
+            ++p;
+        } else {
+            while (p != end_ && Digit(*p)) ++p;
+        }
+        bool integer = true;
+        if (p != end_ && *p == '.') {
+            integer = false;
+            ++p;
+            if (p == end_ || !Digit(*p)) return false;
+            while (p != end_ && Digit(*p)) ++p;
+        }
+        if (p != end_ && (*p == 'e' || *p == 'E')) {
+            integer = false;
+            ++p;
+            if (p != end_ && (*p == '+' || *p == '-')) ++p;
+            if (p == end_ || !Digit(*p)) return false;
+            while (p != end_ && Digit(*p)) ++p;
+        }
+        at_ = p;
+        // Integers too long to be sure of, and doubles out of range, are the general
+        // parser's to read.
+        if (integer) {
+            if (p - start > 18) return false;
+            if (*start == '-') {
+                Json::number_integer_t value = 0;
+                if (std::from_chars(start, p, value).ec != std::errc()) return false;
+                return builder_.number_integer(value);
+            }
+            Json::number_unsigned_t value = 0;
+            if (std::from_chars(start, p, value).ec != std::errc()) return false;
+            return builder_.number_unsigned(value);
+        }
+        Json::number_float_t value = 0;
+        const auto [end, ec] = std::from_chars(start, p, value);
+        if (ec != std::errc() || end != p) return false;
+        // The builder keeps the value, not the token it was written as.
+        return builder_.number_float(value, Json::string_t());
+    }
+
+    const char* at_;
+    const char* end_;
+    DocumentBuilder& builder_;
+    std::string text_;
+};
+
 }  // namespace
 
 bool ParseJsonText(std::string_view text, Json& out, std::string& error) {
+    {
+        Json document;
+        DocumentBuilder builder(document);
+        if (QuickParser(text, builder).Parse()) {
+            out = std::move(document);
+            return true;
+        }
+    }
     Json document;
     DocumentBuilder builder(document);
     bool parsed = false;

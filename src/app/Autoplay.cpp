@@ -188,16 +188,27 @@ void Autoplay::Drive(World& world, PointerSample& pointer) {
 }
 
 bool Autoplay::Screens(World& world, PointerSample& pointer) {
+    // The screen whose control comes first in this order is the one that is up; each
+    // operation's control is the first active one that has it.
+    constexpr std::string_view kScreenControls[] = {kRevive, kNext, kClosePopup, kPlay};
+    constexpr Screen kScreens[] = {Screen::GameOver, Screen::LevelComplete, Screen::Popup,
+                                   Screen::MainMenu};
+    Button* found[std::size(kScreenControls)] = {};
+    for (const Ref<Button>& ref : controls_) {
+        Button* b = ref.Get();
+        if (!b || !b->IsActive() || !b->Interactable) continue;
+        for (size_t i = 0; i < std::size(kScreenControls); ++i) {
+            if (!found[i] && b->Operation == kScreenControls[i]) found[i] = b;
+        }
+    }
     Screen screen = Screen::None;
     Button* control = nullptr;
-    if ((control = ActiveControl(kRevive))) {
-        screen = Screen::GameOver;
-    } else if ((control = ActiveControl(kNext))) {
-        screen = Screen::LevelComplete;
-    } else if ((control = ActiveControl(kClosePopup))) {
-        screen = Screen::Popup;
-    } else if ((control = ActiveControl(kPlay))) {
-        screen = Screen::MainMenu;
+    for (size_t i = 0; i < std::size(kScreenControls); ++i) {
+        if (found[i]) {
+            control = found[i];
+            screen = kScreens[i];
+            break;
+        }
     }
     if (screen != lastScreen_) {
         lastScreen_ = screen;

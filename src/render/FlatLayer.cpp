@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/PixelMath.h"
+
 namespace taxi::render {
 
 namespace {
@@ -17,59 +19,6 @@ int PowerOfTwoAtOrBelow(int n) {
     int p = 1;
     while (p * 2 <= n && p < 1024) p *= 2;
     return p;
-}
-
-uint32_t Average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t sum = ((a >> shift) & 0xff) + ((b >> shift) & 0xff) + ((c >> shift) & 0xff) +
-                       ((d >> shift) & 0xff);
-        out |= ((sum + 2) / 4) << shift;
-    }
-    return out;
-}
-
-uint32_t Multiply(uint32_t pixel, uint32_t tint) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t v = (((pixel >> shift) & 0xff) * ((tint >> shift) & 0xff) + 127) / 255;
-        out |= v << shift;
-    }
-    return out;
-}
-
-// `colour` over `dst` at opacity `a` (0..256).
-inline uint32_t Over(uint32_t dst, uint32_t colour, uint32_t a) {
-    uint32_t keep = 256 - a;
-    uint32_t rb = (((colour & 0xff00ff) * a + (dst & 0xff00ff) * keep) >> 8) & 0xff00ff;
-    uint32_t g = (((colour & 0x00ff00) * a + (dst & 0x00ff00) * keep) >> 8) & 0x00ff00;
-    return 0xff000000u | rb | g;
-}
-
-// The texture between its four nearest texels at 16.16 fixed-point texel coordinates.
-inline uint32_t Bilinear(const uint32_t* texels, int shift, uint32_t maskX, uint32_t maskY,
-                         int64_t u, int64_t v) {
-    u -= 0x8000;  // texel centres sit half a texel in
-    v -= 0x8000;
-    uint32_t x0 = static_cast<uint32_t>(u >> 16) & maskX, x1 = (x0 + 1) & maskX;
-    uint32_t y0 = static_cast<uint32_t>(v >> 16) & maskY, y1 = (y0 + 1) & maskY;
-    uint32_t fx = static_cast<uint32_t>(u >> 8) & 0xff, fy = static_cast<uint32_t>(v >> 8) & 0xff;
-    uint32_t a = texels[(y0 << shift) | x0], b = texels[(y0 << shift) | x1];
-    uint32_t c = texels[(y1 << shift) | x0], d = texels[(y1 << shift) | x1];
-    uint32_t out = 0;
-    for (int k = 0; k < 32; k += 8) {
-        uint32_t top = ((a >> k) & 0xff) * (256 - fx) + ((b >> k) & 0xff) * fx;
-        uint32_t bottom = ((c >> k) & 0xff) * (256 - fx) + ((d >> k) & 0xff) * fx;
-        out |= (((top * (256 - fy) + bottom * fy) >> 16) & 0xff) << k;
-    }
-    return out;
-}
-
-inline uint32_t Darken(uint32_t dst, uint32_t a) {
-    uint32_t keep = 256 - a;
-    uint32_t rb = (((dst & 0xff00ff) * keep) >> 8) & 0xff00ff;
-    uint32_t g = (((dst & 0x00ff00) * keep) >> 8) & 0x00ff00;
-    return 0xff000000u | rb | g;
 }
 
 // The pixels i in [first, last] of a span where lo <= a + b * i <= hi.
@@ -109,6 +58,7 @@ struct PreparedPicture {
     RoadShape road;
     uint32_t asphalt, sidewalk, curb, marking;
     float orientation;  // polygons: +1 or -1 for their winding
+    bool opaque;        // what it paints hides what is under it, every pixel
 };
 }  // namespace detail
 
@@ -174,6 +124,23 @@ bool PreparePicture(const CameraView& view, const FlatPicture& p, int rows, Prep
     out.rowMax = std::min(rows - 1, static_cast<int>(std::ceil(bottom)) + 1);
     if (out.rowMin > out.rowMax) return false;
 
+    switch (p.kind) {
+        case FlatPicture::Kind::Road:
+        case FlatPicture::Kind::Crossing:
+            out.opaque = true;
+            break;
+        case FlatPicture::Kind::Texture:
+            // Opaque texels at full opacity paint over as the ground does.
+            out.opaque = p.texels && !p.texels->levels.empty() &&
+                         (p.opaque || (p.texels->opaque && (p.colour >> 24) == 0xff));
+            break;
+        case FlatPicture::Kind::Polygon:
+            out.opaque = (p.colour >> 24) == 0xff;
+            break;
+        case FlatPicture::Kind::Shadow:
+            out.opaque = false;
+            break;
+    }
     if (p.kind == FlatPicture::Kind::Road || p.kind == FlatPicture::Kind::Crossing) {
         out.road = ShapeOfRoad(p.size.x, p.size.y);
         out.asphalt = Multiply(kAsphalt, p.colour | 0xff000000u);
@@ -184,10 +151,17 @@ bool PreparePicture(const CameraView& view, const FlatPicture& p, int rows, Prep
     return true;
 }
 
-// One span of one row: pixels [0, n) of `line`, with the picture's own coordinates going
-// from (x0, z0) at the first pixel to (x1, z1) at the last.
-void Fill(const CameraView& view, const Prepared& pr, uint32_t* line, int n, double x0, double z0,
-          double x1, double z1, double sy, double sxFirst) {
+// A picture's run along one span of a row: pixels [0, n) of the span, with the picture's own
+// coordinates at (x0, z0) on the first pixel and stepping by (dx, dz) a pixel.
+struct Run {
+    uint32_t picture;  // index into the prepared pictures
+    int first, last;   // the pixels of the span it covers
+    double x0, z0, dx, dz;
+    int piece = 0, pieces = 0;  // its parts left to paint, or pieces < 0: all of it
+};
+
+// Which pixels of a span of `n` a picture covers: [first, last], empty when first > last.
+void Cover(const Prepared& pr, int n, double x0, double z0, double x1, double z1, Run& run) {
     const FlatPicture& p = *pr.p;
     double dx = n > 1 ? (x1 - x0) / (n - 1) : 0, dz = n > 1 ? (z1 - z0) / (n - 1) : 0;
     int first = 0, last = n - 1;
@@ -204,7 +178,21 @@ void Fill(const CameraView& view, const Prepared& pr, uint32_t* line, int n, dou
             Narrow(c0, c1, 0, 1e30, first, last);
         }
     }
-    if (first > last) return;
+    run.first = first;
+    run.last = last;
+    run.x0 = x0;
+    run.z0 = z0;
+    run.dx = dx;
+    run.dz = dz;
+}
+
+// Paints pixels [from, to] of a picture's run over `line` (the span's first pixel): the same
+// pixels, to the bit, as painting the whole run and keeping only those.
+void Paint(const CameraView& view, const Prepared& pr, uint32_t* line, const Run& run, int from,
+           int to, double sy, double sxFirst) {
+    const FlatPicture& p = *pr.p;
+    const int first = run.first;
+    const double x0 = run.x0, z0 = run.z0, dx = run.dx, dz = run.dz;
     const uint32_t alpha = ((p.colour >> 24) & 0xff) + ((p.colour >> 31) & 1);  // 0..256
 
     switch (p.kind) {
@@ -253,11 +241,29 @@ void Fill(const CameraView& view, const Prepared& pr, uint32_t* line, int n, dou
             int64_t u = static_cast<int64_t>(std::floor(s0 * tex.width * kFixed));
             int64_t v = static_cast<int64_t>(std::floor(-t0 * tex.height * kFixed));
             const int64_t du = static_cast<int64_t>(su), dv = static_cast<int64_t>(sv);
+            // Stepped in whole steps from the run's first pixel, as if painted from there.
+            u += du * (from - first);
+            v += dv * (from - first);
             const bool tinted = (p.colour | 0xff000000u) != 0xffffffffu;
             const uint32_t tint = p.colour | 0xff000000u;
             if (p.opaque && !tinted) {
-                // The ground: most of the screen, so the plainest loop.
-                for (int i = first; i <= last; ++i) {
+                // The ground: most of the screen, so the plainest loop. Seen by a camera
+                // square to it, a row keeps to one row of texels.
+                if (dv == 0) {
+                    const uint32_t* row =
+                        texels + ((static_cast<uint32_t>(v >> 16) & maskY) << shift);
+                    if (p.texels->opaque) {
+                        for (int i = from; i <= to; ++i, u += du) {
+                            line[i] = row[static_cast<uint32_t>(u >> 16) & maskX];
+                        }
+                    } else {
+                        for (int i = from; i <= to; ++i, u += du) {
+                            line[i] = row[static_cast<uint32_t>(u >> 16) & maskX] | 0xff000000u;
+                        }
+                    }
+                    break;
+                }
+                for (int i = from; i <= to; ++i) {
                     uint32_t tu = static_cast<uint32_t>(u >> 16) & maskX;
                     uint32_t tv = static_cast<uint32_t>(v >> 16) & maskY;
                     line[i] = texels[(tv << shift) | tu] | 0xff000000u;
@@ -266,17 +272,24 @@ void Fill(const CameraView& view, const Prepared& pr, uint32_t* line, int n, dou
                 }
                 break;
             }
-            // Pictures over the ground (zones and the like) are few and small: worth
-            // filtering, so that they stay smooth when seen close.
-            for (int i = first; i <= last; ++i) {
-                uint32_t texel = Bilinear(texels, shift, maskX, maskY, u, v);
+            // Pictures over the ground (zones, car parks) are filtered, so that they stay
+            // smooth when seen close. One that hides what is under it is written as it is.
+            auto put = [&](int i, uint32_t texel) {
                 if (tinted) texel = Multiply(texel, tint);
-                if (p.opaque) {
+                if (pr.opaque) {
                     line[i] = texel | 0xff000000u;
                 } else {
                     uint32_t a = (((texel >> 24) & 0xff) * alpha) >> 8;
                     if (a > 0) line[i] = Over(line[i], texel, a + (a >> 7));
                 }
+            };
+            if (dv == 0) {
+                RowFilter filter(texels, shift, maskX, maskY, v);
+                for (int i = from; i <= to; ++i, u += du) put(i, filter.At(u));
+                break;
+            }
+            for (int i = from; i <= to; ++i) {
+                put(i, Bilinear(texels, shift, maskX, maskY, u, v));
                 u += du;
                 v += dv;
             }
@@ -289,7 +302,9 @@ void Fill(const CameraView& view, const Prepared& pr, uint32_t* line, int n, dou
             const float dash = r.dashHalfWidth;
             float x = static_cast<float>(x0 + dx * first);
             const float stepX = static_cast<float>(dx);
-            for (int i = first; i <= last; ++i, x += stepX) {
+            // x is summed pixel by pixel from the first, so it is summed over the ones skipped.
+            for (int i = first; i < from; ++i) x += stepX;
+            for (int i = from; i <= to; ++i, x += stepX) {
                 float ax = std::fabs(x);
                 uint32_t c = pr.asphalt;
                 if (ax > inner) {
@@ -306,7 +321,7 @@ void Fill(const CameraView& view, const Prepared& pr, uint32_t* line, int n, dou
         case FlatPicture::Kind::Crossing: {
             const RoadShape& r = pr.road;
             const double hw = p.size.x * 0.5, hl = p.size.y * 0.5;
-            for (int i = first; i <= last; ++i) {
+            for (int i = from; i <= to; ++i) {
                 double x = x0 + dx * i, z = z0 + dz * i;
                 double ax = std::fabs(x), az = std::fabs(z);
                 uint32_t c = pr.asphalt;
@@ -329,7 +344,7 @@ void Fill(const CameraView& view, const Prepared& pr, uint32_t* line, int n, dou
             const float hx = p.size.x * 0.5f, hz = p.size.y * 0.5f;
             const float radius = std::min({p.radius, hx, hz});
             const float soft = std::max(p.softness, 1e-3f);
-            for (int i = first; i <= last; ++i) {
+            for (int i = from; i <= to; ++i) {
                 float d = RoundRectDistance(static_cast<float>(x0 + dx * i),
                                             static_cast<float>(z0 + dz * i), hx, hz, radius);
                 float k = Clamp01(0.5f - d / soft);
@@ -340,9 +355,9 @@ void Fill(const CameraView& view, const Prepared& pr, uint32_t* line, int n, dou
         }
         case FlatPicture::Kind::Polygon: {
             if (alpha >= 256) {
-                std::fill(line + first, line + last + 1, p.colour | 0xff000000u);
+                std::fill(line + from, line + to + 1, p.colour | 0xff000000u);
             } else {
-                for (int i = first; i <= last; ++i) line[i] = Over(line[i], p.colour, alpha);
+                OverRun(line + from, to - from + 1, p.colour, alpha);
             }
             break;
         }
@@ -378,6 +393,8 @@ Texels MakeTexels(const std::vector<uint32_t>& argb, int width, int height) {
                 argb[static_cast<size_t>(sy) * width + sx];
         }
     }
+    t.opaque = std::all_of(base.pixels.begin(), base.pixels.end(),
+                           [](uint32_t pixel) { return (pixel >> 24) == 0xff; });
     t.levels.push_back(std::move(base));
     while (t.levels.back().width > 1 && t.levels.back().height > 1) {
         const Texels::Level& up = t.levels.back();
@@ -438,6 +455,69 @@ void FlatLayer::Prepare(const CameraView& view, const std::vector<FlatPicture>& 
     bandStart_[0] = 0;
 }
 
+namespace {
+
+// A row's runs are painted in groups of at most this many; a picture's hidden pixels are
+// found among the later pictures of its group.
+constexpr int kGroupRuns = 128;
+// Pieces of runs a group keeps, and the stretches of hidden pixels a group follows.
+constexpr int kGroupPieces = 256;
+constexpr int kHiddenStretches = 32;
+
+struct Stretch {
+    int first, last;
+};
+
+// The stretches of a row hidden by pictures already seen (later in painting order), kept
+// sorted and apart.
+class Hidden {
+public:
+    // Adds [first, last]; past the room kept, the rest stays unhidden (only work is lost).
+    void Add(int first, int last) {
+        int i = 0;
+        while (i < count_ && stretches_[i].last + 1 < first) ++i;
+        int j = i;
+        while (j < count_ && stretches_[j].first <= last + 1) {
+            first = std::min(first, stretches_[j].first);
+            last = std::max(last, stretches_[j].last);
+            ++j;
+        }
+        if (j == i && count_ == kHiddenStretches) return;
+        // Stretches i..j-1 merge into one at i.
+        int removed = j - i;
+        if (removed == 0) {
+            for (int k = count_; k > i; --k) stretches_[k] = stretches_[k - 1];
+            ++count_;
+        } else if (removed > 1) {
+            for (int k = i + 1; k + removed - 1 < count_; ++k) {
+                stretches_[k] = stretches_[k + removed - 1];
+            }
+            count_ -= removed - 1;
+        }
+        stretches_[i] = {first, last};
+    }
+    // Calls out(from, to) for the parts of [first, last] not hidden, left to right.
+    template <typename Out>
+    void Visible(int first, int last, Out&& out) const {
+        int at = first;
+        for (int k = 0; k < count_ && at <= last; ++k) {
+            const Stretch& h = stretches_[k];
+            if (h.last < at) continue;
+            if (h.first > last) break;
+            if (h.first > at) out(at, h.first - 1);
+            at = h.last + 1;
+        }
+        if (at <= last) out(at, last);
+    }
+    void Clear() { count_ = 0; }
+
+private:
+    std::array<Stretch, kHiddenStretches> stretches_{};
+    int count_ = 0;
+};
+
+}  // namespace
+
 void FlatLayer::DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd) const {
     rowBegin = std::max(rowBegin, 0);
     rowEnd = std::min(rowEnd, height_);
@@ -445,6 +525,43 @@ void FlatLayer::DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd) con
     const CameraView& view = view_;
     const int width = width_;
     const int span = std::fabs(view.right.y) < 1e-5f ? width : kRollSpan;
+
+    // Most of the ground lies under roads and crossings, which paint every pixel they cover:
+    // a picture's pixels that a later picture paints over opaquely are not painted at all.
+    std::array<Run, kGroupRuns> runs;
+    std::array<Stretch, kGroupPieces> pieces;
+    Hidden hidden;
+    auto paintGroup = [&](int count, uint32_t* line, double sy, double sxA) {
+        int used = 0;
+        hidden.Clear();
+        for (int r = count - 1; r >= 0; --r) {
+            Run& run = runs[static_cast<size_t>(r)];
+            run.piece = used;
+            run.pieces = 0;
+            hidden.Visible(run.first, run.last, [&](int from, int to) {
+                if (run.pieces < 0) return;
+                if (used == kGroupPieces) {
+                    run.pieces = -1;  // no room: painted whole
+                    return;
+                }
+                pieces[static_cast<size_t>(used++)] = {from, to};
+                ++run.pieces;
+            });
+            if (prepared_[run.picture].opaque) hidden.Add(run.first, run.last);
+        }
+        for (int r = 0; r < count; ++r) {
+            const Run& run = runs[static_cast<size_t>(r)];
+            const Prepared& pr = prepared_[run.picture];
+            if (run.pieces < 0) {
+                Paint(view, pr, line, run, run.first, run.last, sy, sxA);
+                continue;
+            }
+            for (int k = 0; k < run.pieces; ++k) {
+                const Stretch& piece = pieces[static_cast<size_t>(run.piece + k)];
+                Paint(view, pr, line, run, piece.first, piece.last, sy, sxA);
+            }
+        }
+    };
 
     for (int row = rowBegin; row < rowEnd; ++row) {
         const double sy = view.origin.y + row + 0.5;
@@ -458,8 +575,10 @@ void FlatLayer::DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd) con
             if (rayA.y > -1e-6f || rayB.y > -1e-6f) continue;
             const float lengthA = rayA.Magnitude(), lengthB = rayB.Magnitude();
             const size_t band = static_cast<size_t>(row / kBandRows);
+            int count = 0;
             for (uint32_t k = bandStart_[band]; k < bandStart_[band + 1]; ++k) {
-                const Prepared& pr = prepared_[bandPictures_[k]];
+                const uint32_t index = bandPictures_[k];
+                const Prepared& pr = prepared_[index];
                 if (row < pr.rowMin || row > pr.rowMax) continue;
                 const FlatPicture& p = *pr.p;
                 double tA = (p.center.y - view.position.y) / rayA.y;
@@ -468,9 +587,17 @@ void FlatLayer::DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd) con
                 if (tA * lengthA > view.farPlane && tB * lengthB > view.farPlane) continue;
                 Vec3 a = view.position + rayA * static_cast<float>(tA) - p.center;
                 Vec3 b = view.position + rayB * static_cast<float>(tB) - p.center;
-                Fill(view, pr, line + x0, n, Dot(a, p.axisX), Dot(a, p.axisZ), Dot(b, p.axisX),
-                     Dot(b, p.axisZ), sy, sxA);
+                Run& run = runs[static_cast<size_t>(count)];
+                run.picture = index;
+                Cover(pr, n, Dot(a, p.axisX), Dot(a, p.axisZ), Dot(b, p.axisX), Dot(b, p.axisZ),
+                      run);
+                if (run.first > run.last) continue;
+                if (++count == kGroupRuns) {
+                    paintGroup(count, line + x0, sy, sxA);
+                    count = 0;
+                }
             }
+            if (count > 0) paintGroup(count, line + x0, sy, sxA);
         }
     }
 }

@@ -6,7 +6,9 @@
 // evenly along the row: every picture is a span of a row found by solving a few linear
 // inequalities, filled at a few additions a pixel. Texture coordinates are exact (no
 // swimming), textures repeat for free, and a row can be split between threads; a camera
-// that rolls is handled in short spans worked out exactly at their ends.
+// that rolls is handled in short spans worked out exactly at their ends. The pixels of a
+// picture that a later one paints over opaquely (most of the ground, under the roads) are
+// left out, which changes no pixel of the result.
 
 #include <array>
 #include <cstdint>
@@ -25,6 +27,7 @@ struct Texels {
         std::vector<uint32_t> pixels;
     };
     std::vector<Level> levels;
+    bool opaque = false;  // every texel has full alpha
 };
 
 // Builds the levels; a size that is not a power of two is resampled to the power of two at

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -305,6 +306,88 @@ TEST(FlatLayerTest, EveryRowPaintsAsALayerOfThatRowAlone) {
                           kSize, kSize, 1);
         }
         EXPECT_EQ(together.pixels, alone.pixels) << count << " pictures";
+    }
+}
+
+// A layer leaves out the pixels of a picture that a later one paints over opaquely (the
+// ground under roads, most of all). Painted together, hundreds of overlapping pictures of
+// every kind must show what painting them one by one in order shows, to the bit: with a tilted
+// camera as in the game, a turned one, and a rolling one; with more pictures in a row than the
+// layer takes at once, and more separate opaque stretches than it follows.
+TEST(FlatLayerTest, PicturesPaintedOverAreLeftOutWithoutChangingAPixel) {
+    Texels checker = Checker();
+    std::vector<uint32_t> soft(8 * 8);
+    for (size_t i = 0; i < soft.size(); ++i) {
+        soft[i] = (static_cast<uint32_t>(i * 37 % 256) << 24) | static_cast<uint32_t>(i * 0x030507);
+    }
+    Texels zone = MakeTexels(soft, 8, 8);
+    std::vector<FlatPicture> pictures = {Ground(&checker, {80, 80}, {21, 21}, {0.3f, 0.1f})};
+    uint32_t seed = 12345;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1 << 24);
+    };
+    for (int i = 0; i < 260; ++i) {
+        FlatPicture p;
+        p.center = {next(-14, 14), 0, next(-14, 14)};
+        p.size = {next(0.3f, 6), next(0.3f, 9)};
+        float turn = next(-0.6f, 0.6f);
+        p.axisX = Vec3{std::cos(turn), 0, std::sin(turn)};
+        p.axisZ = Vec3{-p.axisX.z, 0, p.axisX.x};
+        p.colour = 0xff000000u | static_cast<uint32_t>(next(0, 16777215));
+        switch (i % 6) {
+            case 0:
+                p.kind = FlatPicture::Kind::Road;
+                p.dashRepeats = 3;
+                break;
+            case 1:
+                p.kind = FlatPicture::Kind::Crossing;
+                break;
+            case 2:
+                p.kind = FlatPicture::Kind::Polygon;
+                if (i % 4 == 0) p.colour &= 0x80ffffffu;
+                p.corners = {Vec2{-1, -1}, Vec2{1.5f, -0.5f}, Vec2{0.5f, 1.2f}, Vec2{-1, 0.8f}};
+                p.cornerCount = 4;
+                break;
+            case 3:
+                p.kind = FlatPicture::Kind::Shadow;
+                p.colour = 0x70000000;
+                p.radius = 0.3f;
+                break;
+            case 4:
+                p = Ground(i % 4 == 0 ? &checker : &zone, p.size, {2, 3}, {0.1f, 0.4f});
+                p.center = {next(-14, 14), 0, next(-14, 14)};
+                p.opaque = i % 4 == 0;
+                break;
+            default:
+                // Thin opaque strips apart from one another across the rows.
+                p.kind = FlatPicture::Kind::Polygon;
+                p.size = {0.2f, 30};
+                p.center = {-14 + 0.45f * static_cast<float>(i / 6), 0, 0};
+                p.axisX = {1, 0, 0};
+                p.axisZ = {0, 0, 1};
+                p.corners = {Vec2{-0.1f, -15}, Vec2{0.1f, -15}, Vec2{0.1f, 15}, Vec2{-0.1f, 15}};
+                p.cornerCount = 4;
+                break;
+        }
+        pictures.push_back(p);
+    }
+    const Vec3 turns[] = {{60, 0, 0}, {55, 25, 0}, {65, -10, 12}};
+    for (const Vec3& turn : turns) {
+        CameraView view = MakeCameraView({1.5f, 22, -12}, Quat::Euler(turn), 55, 0.3f, 300, {0, 0},
+                                         {kSize, kSize});
+        Layer together = Draw(view, pictures);
+        Layer oneByOne;
+        for (const FlatPicture& p : pictures) {
+            DrawFlatLayer(view, {p}, oneByOne.pixels.data(), kSize, kSize, kSize);
+        }
+        int differing = 0;
+        for (size_t i = 0; i < together.pixels.size(); ++i) {
+            differing += together.pixels[i] != oneByOne.pixels[i];
+        }
+        EXPECT_EQ(differing, 0) << "camera turned " << turn.x << ", " << turn.y << ", " << turn.z;
+        // The scene covers the view: the comparison is of painted pixels.
+        EXPECT_EQ(std::count(together.pixels.begin(), together.pixels.end(), kBackground), 0);
     }
 }
 

@@ -2,10 +2,14 @@
 // autoplayer: headless (the runner's fixed frame time) and, with --window, in a window with
 // the software renderer; with --trace, a trace listens (written to /dev/null, as a file
 // given to --trace would be written), and in the window a "frame" event comes every frame.
-// Over FRAMES frames from the moment the autoplayer has tapped play (the steady part:
-// driving, with the screens that come up on the way), it prints how many frames allocated,
-// the allocations a frame (median, worst, total) and the frames that allocated most, and
-// fails (status 1) when any frame of the steady part allocated.
+// Over FRAMES frames from the moment the autoplayer has tapped play (driving, with the
+// screens that come up on the way, a level's end and the next level), it prints how many
+// frames allocated and the allocations a frame (median, worst, total), then the frames by
+// kind: building frames (components loaded: a scene, a copy of a template, an object shown
+// for the first time; the frame after, which starts them; and the frame whose physics step
+// gives them their bodies), frames of first drawing (the window painted a picture at a size it had
+// not, or laid out a text it had not), and the steady rest. It fails (status 1) when a steady frame
+// allocated.
 //
 // --watch sets bench::gWatchAllocations over the counted frames and prints each frame's
 // number to standard error as it begins, so that a debugger with a breakpoint on
@@ -36,29 +40,56 @@
 #include "app/WorldStore.h"
 #include "engine/Descriptor.h"
 #include "engine/Object.h"
+#include "engine/Physics.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "platform/adnet/HouseAds.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/HeadlessDownloader.h"
 #include "platform/headless/HeadlessStoreOpener.h"
+#include "platform/sdl/Art.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/Text.h"
 
 namespace taxi {
 namespace {
+
+// What one counted frame did.
+struct FrameCount {
+    long allocations = 0;
+    // Components ran their loaded hook in this frame or the one before (a scene was loaded,
+    // a template copied or an object shown for the first time; their start hooks run in the
+    // next frame), or the physics made bodies for such objects (at its next step, which may
+    // come a frame or two later).
+    bool building = false;
+    // The window painted a picture at a size not seen before or laid out a new text.
+    bool madeDrawing = false;
+    bool Steady() const { return !building && !madeDrawing; }
+};
 
 // Counts the allocations of each frame (from one NextFrame to the next, so that the
 // frame's drawing and presenting count) once the main menu has gone.
 class CountingBackend : public Backend {
 public:
-    CountingBackend(Backend& inner, Autoplay& player, long frames, bool watch)
-        : inner_(inner), player_(player), frames_(frames), watch_(watch) {
+    CountingBackend(Backend& inner, const sdl::SdlBackend* window, Autoplay& player, long frames,
+                    bool watch)
+        : inner_(inner), window_(window), player_(player), frames_(frames), watch_(watch) {
         perFrame_.reserve(static_cast<size_t>(frames));
     }
     bool NextFrame(World& world, double& dt, PointerSample& pointer) override {
         const long now = bench::gAllocations.load();
         bench::gWatchAllocations = false;
-        if (counting_) perFrame_.push_back(now - last_);
+        const bool loaded = world.ComponentsLoaded() != loadedBefore_;
+        const size_t bodies = world.Physics().BodyCount();
+        const size_t made = DrawingsMade();
+        if (counting_) {
+            perFrame_.push_back({now - last_, loaded || loadedLastFrame_ || bodies > bodiesBefore_,
+                                 made > madeBefore_});
+        }
+        loadedLastFrame_ = loaded;
+        loadedBefore_ = world.ComponentsLoaded();
+        bodiesBefore_ = bodies;
+        madeBefore_ = made;
         last_ = now;
         if (!counting_) {
             const Object* menu = world.Find("Canvas/MainMenu");
@@ -78,45 +109,77 @@ public:
     }
     void Present(World& world) override { inner_.Present(world); }
     long FramesRun(const World& world) const override { return inner_.FramesRun(world); }
-    const std::vector<long>& PerFrame() const { return perFrame_; }
+    const std::vector<FrameCount>& PerFrame() const { return perFrame_; }
 
 private:
+    // Pictures and texts the window keeps; a frame that made one makes this grow (one that
+    // also let one go may not, and then counts as steady: the count errs towards strict).
+    size_t DrawingsMade() const {
+        if (!window_) return 0;
+        return window_->Pictures().TextureCount() + window_->Pictures().SizedCount() +
+               window_->Texts().CachedCount();
+    }
+
     Backend& inner_;
+    const sdl::SdlBackend* window_;
     Autoplay& player_;
     long frames_;
     bool watch_;
     PointerSample pointer_;
     bool started_ = false, counting_ = false;
     long last_ = 0;
-    std::vector<long> perFrame_;
+    long loadedBefore_ = 0;
+    bool loadedLastFrame_ = false;
+    size_t madeBefore_ = 0;
+    size_t bodiesBefore_ = 0;
+    std::vector<FrameCount> perFrame_;
 };
 
-int Report(const char* what, std::vector<long> counts) {
+// One line for the frames of a kind: how many, their allocations, and the frames that
+// allocated (the first few).
+void ReportKind(const char* kind, const std::vector<FrameCount>& counts,
+                bool (*of)(const FrameCount&)) {
+    long frames = 0, allocating = 0, total = 0;
+    std::string listed;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        if (!of(counts[i])) continue;
+        ++frames;
+        total += counts[i].allocations;
+        if (counts[i].allocations == 0) continue;
+        if (++allocating <= 12) {
+            listed += " " + std::to_string(i) + " (" + std::to_string(counts[i].allocations) + ")";
+        }
+    }
+    std::printf("  %s: %ld frames, %ld of them allocated, %ld allocations%s%s\n", kind, frames,
+                allocating, total, listed.empty() ? "" : "; frames:", listed.c_str());
+}
+
+int Report(const char* what, const std::vector<FrameCount>& counts) {
     if (counts.empty()) {
-        std::printf("%s: no steady frames were run\n", what);
+        std::printf("%s: no frames were run\n", what);
         return 1;
     }
-    std::vector<std::pair<long, size_t>> worst;
-    long total = 0, allocating = 0;
-    for (size_t i = 0; i < counts.size(); ++i) {
-        total += counts[i];
-        if (counts[i] > 0) ++allocating;
-        worst.emplace_back(counts[i], i);
+    std::vector<long> sorted;
+    long total = 0, allocating = 0, steadyAllocating = 0;
+    for (const FrameCount& c : counts) {
+        sorted.push_back(c.allocations);
+        total += c.allocations;
+        if (c.allocations > 0) ++allocating;
+        if (c.allocations > 0 && c.Steady()) ++steadyAllocating;
     }
-    std::sort(worst.rbegin(), worst.rend());
-    std::vector<long> sorted = counts;
     std::sort(sorted.begin(), sorted.end());
     std::printf(
-        "%s: %zu steady frames, %ld of them allocated; allocations a frame: median %ld, "
-        "worst %ld, %.2f on average, %ld in all\n",
-        what, counts.size(), allocating, sorted[sorted.size() / 2], sorted.back(),
-        static_cast<double>(total) / static_cast<double>(counts.size()), total);
-    std::printf("  most: ");
-    for (size_t i = 0; i < std::min<size_t>(5, worst.size()); ++i) {
-        std::printf("frame %zu: %ld  ", worst[i].second, worst[i].first);
-    }
-    std::printf("\n");
-    return allocating > 0 ? 1 : 0;
+        "%s: %zu frames from the tap on play, %ld of them allocated; allocations a frame: "
+        "median %ld, worst %ld, %ld in all\n",
+        what, counts.size(), allocating, sorted[sorted.size() / 2], sorted.back(), total);
+    ReportKind("steady", counts, [](const FrameCount& c) { return c.Steady(); });
+    ReportKind(
+        "building (a scene loaded, a template copied, an object shown for the first time; "
+        "the frame after; new physics bodies)",
+        counts, [](const FrameCount& c) { return c.building; });
+    ReportKind("first drawing (a picture painted at a new size, a new text laid out)", counts,
+               [](const FrameCount& c) { return !c.building && c.madeDrawing; });
+    return steadyAllocating > 0 ? 1 : 0;
 }
 
 int Run(bool window, bool traced, bool watch, long frames) {
@@ -144,6 +207,7 @@ int Run(bool window, bool traced, bool watch, long frames) {
     Autoplay player(AutoplayStyle::Careful, report, Autoplay::kKeepPlaying);
 
     std::unique_ptr<Backend> inner;
+    const sdl::SdlBackend* windowBackend = nullptr;
     if (window) {
         sdl::WindowOptions options;
         options.renderer = "software";
@@ -152,18 +216,20 @@ int Run(bool window, bool traced, bool watch, long frames) {
         options.content = content;
         options.frameTimes = traced;
         int status = 0;
-        inner = sdl::SdlBackend::Open(options, error, status);
-        if (!inner) {
+        std::unique_ptr<sdl::SdlBackend> opened = sdl::SdlBackend::Open(options, error, status);
+        if (!opened) {
             std::cerr << error << "\n";
             return 2;
         }
+        windowBackend = opened.get();
+        inner = std::move(opened);
     } else {
         auto headless =
             std::make_unique<HeadlessBackend>(1.0 / 60, 1L << 30, std::vector<ScriptAction>{});
         headless->SetAds(&ads);
         inner = std::move(headless);
     }
-    CountingBackend counting(*inner, player, frames, watch);
+    CountingBackend counting(*inner, windowBackend, player, frames, watch);
     std::ofstream trace;
     if (traced) trace.open("/dev/null");
 

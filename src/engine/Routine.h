@@ -22,13 +22,80 @@
 // resumed after one (or begun inside one) reads that as its frame time; Seconds counts game
 // time, so it stretches as the time scale drops and never ends while the time scale is 0.
 
+#include <array>
 #include <coroutine>
+#include <cstddef>
 #include <exception>
+#include <new>
 #include <utility>
 
 namespace taxi {
 
 enum class WaitKind { None, Frame, PhysicsStep, Seconds };
+
+// Where routines' frames come from: a frame that ends is kept, by its size rounded up to
+// kStep bytes, for the next routine of that size, so that the routines a game begins over and
+// over (a passenger's walk, the car's trip along its route) take the frames earlier ones left
+// rather than the heap's. Frames larger than the largest class come from the heap. Each
+// thread keeps its own; what it keeps goes back to the heap when the thread ends.
+class RoutineFrames {
+public:
+    static void* Take(std::size_t size) {
+        const std::size_t slot = Slot(size);
+        Pool& pool = ThreadPool();
+        if (slot >= kClasses || pool.closed) return ::operator new(size);
+        if (Free* frame = pool.free[slot]) {
+            pool.free[slot] = frame->next;
+            return frame;
+        }
+        return ::operator new((slot + 1) * kStep);
+    }
+    // Fills this thread's pool up to `count` frames of every size, so that the routines a
+    // game begins in play (a few of each kind at a time) find frames waiting.
+    static void Reserve(std::size_t count) {
+        Pool& pool = ThreadPool();
+        for (std::size_t slot = 0; slot < kClasses; ++slot) {
+            std::size_t held = 0;
+            for (Free* f = pool.free[slot]; f; f = f->next) ++held;
+            for (; held < count; ++held) {
+                pool.free[slot] = new (::operator new((slot + 1) * kStep)) Free{pool.free[slot]};
+            }
+        }
+    }
+    static void Give(void* frame, std::size_t size) noexcept {
+        const std::size_t slot = Slot(size);
+        Pool& pool = ThreadPool();
+        if (slot >= kClasses || pool.closed) {
+            ::operator delete(frame);
+            return;
+        }
+        pool.free[slot] = new (frame) Free{pool.free[slot]};
+    }
+
+private:
+    static constexpr std::size_t kStep = 64;
+    static constexpr std::size_t kClasses = 32;  // frames up to 2 KiB
+    struct Free {
+        Free* next;
+    };
+    struct Pool {
+        std::array<Free*, kClasses> free{};
+        // Set once the thread's pool is gone: frames freed later (by objects destroyed
+        // at exit) go straight back to the heap.
+        bool closed = false;
+        ~Pool() {
+            for (Free*& head : free) {
+                while (head) ::operator delete(std::exchange(head, head->next));
+            }
+            closed = true;
+        }
+    };
+    static std::size_t Slot(std::size_t size) { return size == 0 ? 0 : (size - 1) / kStep; }
+    static Pool& ThreadPool() {
+        static thread_local Pool pool;
+        return pool;
+    }
+};
 
 class Routine {
 public:
@@ -43,6 +110,11 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
+
+        static void* operator new(std::size_t size) { return RoutineFrames::Take(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            RoutineFrames::Give(frame, size);
+        }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -12,6 +12,8 @@ namespace taxi {
 Scheduler::Scheduler(World& world) : world_(world) {
     routines_.reserve(256);
     timedCalls_.reserve(64);
+    running_.reserve(256);
+    delayedDestroys_.reserve(64);
 }
 
 Scheduler::~Scheduler() {

@@ -50,14 +50,20 @@ const TypeDescriptor& Button::Descriptor() {
     return d;
 }
 
-void Text::SetText(std::string value) {
-    Value = std::move(value);
+void Text::OnLoaded() {
+    if (Value.capacity() < kRoom) Value.reserve(kRoom);
+}
+
+// Written into the text kept, so that a text that changes every frame (a countdown, the
+// money counting up) reuses its storage.
+void Text::SetText(std::string_view value) {
+    Value.assign(value);
     const Services& services = GetWorld().Services();
     services.EmitFields("text", {EventField("object", GetObject()), EventField("value", Value)});
 }
 
-void Image::SetSprite(std::string sprite) {
-    Sprite = std::move(sprite);
+void Image::SetSprite(std::string_view sprite) {
+    Sprite.assign(sprite);
     const Services& services = GetWorld().Services();
     services.EmitFields("sprite",
                         {EventField("object", GetObject()), EventField("sprite", Sprite)});

@@ -61,7 +61,11 @@ public:
     bool Bold = true;
 
     // Writes the text and reports it.
-    void SetText(std::string value);
+    void SetText(std::string_view value);
+    // Takes room for a text of kRoom bytes, so that the texts written in play (messages,
+    // money, countdowns) fit in the storage the text has from its load.
+    void OnLoaded() override;
+    static constexpr size_t kRoom = 64;
 };
 
 // A picture; `Sprite` names it (a picture of the content, or one the backend draws).
@@ -72,7 +76,7 @@ public:
     Color Tint{1, 1, 1, 1};
     float CornerRadius = 0;  // canvas units, for panels and buttons drawn as shapes
 
-    void SetSprite(std::string sprite);
+    void SetSprite(std::string_view sprite);
 };
 
 // A control: when the pointer is released over the control it went down on, while the

@@ -8,6 +8,10 @@
 
 namespace taxi {
 
+// Frames of every size waiting for routines: the game runs at most a few routines of a kind
+// at once (a passenger's walk, the car's trip), about 130 KB in all.
+constexpr size_t kRoutineFramesReserved = 4;
+
 World::World(const TypeRegistry& types)
     : types_(&types), physics_(std::make_unique<PhysicsWorld>(*this)) {
     activeOrder_.reserve(1024);
@@ -15,6 +19,11 @@ World::World(const TypeRegistry& types)
     updaters_.reserve(1024);
     fixedUpdaters_.reserve(1024);
     unstarted_.reserve(1024);
+    // Destroys and contacts come in a few at a time; a frame that has some need not grow
+    // the lists.
+    graveyard_.reserve(64);
+    contacts_.reserve(64);
+    RoutineFrames::Reserve(kRoutineFramesReserved);
 }
 
 World::~World() {
@@ -227,6 +236,7 @@ void World::RunPendingLoads() {
         Component* c = pendingLoads_[i];
         if (c->loaded_ || c->destroyed_ || !c->object_->ActiveInHierarchy()) continue;
         c->loaded_ = true;
+        ++componentsLoaded_;
         c->OnLoaded();
     }
     pendingLoads_.clear();

@@ -131,6 +131,10 @@ public:
     // Runs the loaded hooks of the active objects made since the last call, in scene order.
     // Scene loading calls it once the whole scene exists.
     void RunPendingLoads();
+    // How many components have run their loaded hook so far. It grows in a frame that
+    // loads a scene, copies a template or shows an object for the first time: the frames
+    // that build (benchmarks of steady frames leave them out).
+    long ComponentsLoaded() const { return componentsLoaded_; }
     // True while objects are being built, so that loaded hooks wait for the whole scene.
     bool IsBuilding() const { return building_ > 0; }
     void BeginBuilding() { ++building_; }
@@ -247,6 +251,7 @@ private:
     double fixedAccumulator_ = 0;
     int targetFrameRate_ = -1;
     long frameCount_ = 0;
+    long componentsLoaded_ = 0;
     bool frameBegun_ = false;
     std::vector<ContactEvent> contacts_;
 

@@ -31,8 +31,8 @@ void Show(const Ref<Object>& object, bool shown) {
     if (Object* o = object.Get()) o->SetActive(shown);
 }
 
-void Write(const Ref<Text>& text, std::string value) {
-    if (Text* t = text.Get()) t->SetText(std::move(value));
+void Write(const Ref<Text>& text, std::string_view value) {
+    if (Text* t = text.Get()) t->SetText(value);
 }
 
 std::string Count(size_t n, const char* one, const char* many) {
@@ -244,7 +244,7 @@ void GameManager::UpdateScoreText() {
 
 void GameManager::GameComplete() {
     // The title counts from 1 and reads the store, not the field.
-    Write(LevelCompleteText, LevelCompleteTitle(LoadInt(GetWorld(), keys::kLevelNumber)));
+    Write(LevelCompleteText, LevelCompleteTitle(LoadInt(GetWorld(), keys::kLevelNumber)).View());
     Show(GameCompleteScreen, true);
 }
 

@@ -1,5 +1,7 @@
 #include "gameflow/Money.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace taxi {
@@ -23,8 +25,12 @@ std::string MoneyText(int32_t money) {
     return "$" + std::to_string(money);
 }
 
-std::string LevelCompleteTitle(int32_t savedLevel) {
-    return "LEVEL " + std::to_string(NextLevelNumber(savedLevel)) + " COMPLETE";
+ShortText LevelCompleteTitle(int32_t savedLevel) {
+    ShortText title;
+    const int size = std::snprintf(title.bytes.data(), title.bytes.size(), "LEVEL %d COMPLETE",
+                                   static_cast<int>(NextLevelNumber(savedLevel)));
+    title.size = static_cast<size_t>(std::clamp(size, 0, static_cast<int>(title.bytes.size()) - 1));
+    return title;
 }
 
 }  // namespace taxi

@@ -4,8 +4,11 @@
 // store; a sum that would pass the end of that range stops at it instead of wrapping, so a
 // rich player never sees a negative balance and the level count never turns back to 0.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace taxi {
 
@@ -22,7 +25,16 @@ int32_t NextLevelNumber(int32_t saved);
 // Money as the level-complete screen shows it: "$" and the plain decimal number.
 std::string MoneyText(int32_t money);
 
+// A short text held in place rather than on the heap (room for 31 bytes).
+struct ShortText {
+    std::array<char, 32> bytes{};
+    size_t size = 0;
+    std::string_view View() const { return {bytes.data(), size}; }
+    friend bool operator==(const ShortText& a, std::string_view b) { return a.View() == b; }
+};
+
 // The level-complete title for a saved level number counted from 0: "LEVEL 1 COMPLETE".
-std::string LevelCompleteTitle(int32_t savedLevel);
+// Shown as a level ends, it is made without the heap.
+ShortText LevelCompleteTitle(int32_t savedLevel);
 
 }  // namespace taxi

@@ -102,6 +102,9 @@ void ParticleStream::Emit(const ParticleEffect& effect, const Vec3& emitter, con
 
 void ParticleStream::Update(const ParticleEffect* effect, bool active, const Vec3& emitter,
                             const Vec3& forward, float dt, EffectRandom& random) {
+    // The room for every particle the stream may hold, taken as the stream is made (a few
+    // streams, 30 KB each), so that the particles a frame adds never grow the list.
+    if (effect && particles_.capacity() == 0) particles_.reserve(kMaxParticles);
     for (Particle& p : particles_) {
         p.age += dt;
         p.velocity.y -= p.gravity * dt;

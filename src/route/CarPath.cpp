@@ -61,6 +61,12 @@ std::string FreeChildName(World& world, const Object* parent, const std::string&
 // ------------------------------------------------------------------ building
 
 void CarPath::Start() {
+    // Room for a level's route taken as the scene starts, so that laying out the level's
+    // nodes in play (ReevaluatePath) fills it rather than growing it.
+    Nodes.reserve(kRouteNodesRoom);
+    NodesProperties.reserve(kRouteNodesRoom);
+    speeds_.reserve(kRouteNodesRoom);
+    points.reserve(kRoutePointsRoom);
     Invoke("delay", kLevelRouteDelay);
     if (!IsPlaying()) ienum = Following();
     ChooseTurnSettings(RouteBuild::First);
@@ -71,12 +77,11 @@ void CarPath::Start() {
 
 void CarPath::ChooseTurnSettings(RouteBuild build) {
     // Entries that are empty or carry no NodeScript have no speed and are not counted.
-    std::vector<float> speeds;
-    speeds.reserve(Nodes.size());
+    speeds_.clear();
     for (const Ref<Object>& node : Nodes) {
-        if (const NodeScript* script = NodeOf(node)) speeds.push_back(script->Speed);
+        if (const NodeScript* script = NodeOf(node)) speeds_.push_back(script->Speed);
     }
-    if (std::optional<TurnSettings> settings = TurnSettingsFor(AverageNodeSpeed(speeds), build)) {
+    if (std::optional<TurnSettings> settings = TurnSettingsFor(AverageNodeSpeed(speeds_), build)) {
         NodeThreshold = settings->NodeThreshold;
         RotationSpeed = settings->RotationSpeed;
     }
@@ -122,6 +127,7 @@ void CarPath::RecalculatePath() {
 
 void CarPath::ReevaluatePath() {
     Nodes.clear();
+    if (Object* parent = NodeParent.Get()) Nodes.reserve(parent->ChildCount());
     if (Object* parent = NodeParent.Get()) {
         for (size_t i = 0; i < parent->ChildCount(); ++i) Nodes.emplace_back(parent->Child(i));
     }

@@ -27,6 +27,10 @@ public:
     // Approach steps one EditorUpdate() runs after its first.
     static constexpr int kPreviewSteps = 2500;
     static constexpr double kLevelRouteDelay = 0.5;  // seconds after start
+    // The room a route keeps from the start (12 KB): the bundled levels' longest route has 8
+    // nodes and about 300 points.
+    static constexpr size_t kRouteNodesRoom = 64;
+    static constexpr size_t kRoutePointsRoom = 1024;
     // A node speed at or below this counts as stopped by the stop-in ramp.
     static constexpr float kStoppedNodeSpeed = 0.05f;
     // Where the pull-away ramp starts the node after a smooth stop.
@@ -84,6 +88,9 @@ private:
     // Appends the points of every node in Nodes, then reverses them if asked.
     void BuildPoints();
     void StartFollowing();
+
+    // The nodes' speeds, kept between builds of the route.
+    std::vector<float> speeds_;
 };
 
 }  // namespace taxi

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -385,6 +386,34 @@ TEST(RoutineStepTest, StepAdvancesIgnoringTheWait) {
     EXPECT_FALSE(dropped.finished);
     EXPECT_TRUE(Routine().Empty());
     EXPECT_FALSE(Routine().Step());
+}
+
+// Frames of routines: a frame given back is the one the next routine of its size class
+// takes; routines of other sizes do not share it.
+TEST(RoutineFramesTest, AFrameGivenBackIsTakenByTheNextOfItsSize) {
+    struct Case {
+        const char* name;
+        size_t given, taken;
+        bool same;
+    };
+    const Case cases[] = {
+        {"same size", 200, 200, true},
+        {"same class", 200, 256, true},
+        {"smaller class", 200, 100, false},
+        {"larger class", 200, 300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        void* frame = RoutineFrames::Take(c.given);
+        // Written over the whole size asked for, so that a frame too small for its class
+        // shows under the address sanitizer.
+        std::memset(frame, 0xab, c.given);
+        RoutineFrames::Give(frame, c.given);
+        void* next = RoutineFrames::Take(c.taken);
+        std::memset(next, 0xcd, c.taken);
+        EXPECT_EQ(next == frame, c.same);
+        RoutineFrames::Give(next, c.taken);
+    }
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ public:
     Renderer& Game() { return *renderer_; }
     AudioDevice* Audio() const { return audio_.get(); }
     SdlPointer& Pointer() { return pointer_; }
+    const Art& Pictures() const { return *art_; }
+    const TextCache& Texts() const { return *text_; }
     const char* RendererName() const;
 
     // The view in the window's coordinates (where the pointer's positions come from), and in

@@ -64,6 +64,9 @@ public:
     bool HasSound() const { return screen_.Audio() != nullptr; }
     // Plays the ad networks' videos over the game (VideoPlayer.h).
     VideoPlayer& Videos() { return *videos_; }
+    // The pictures and texts made so far, for benchmarks that tell the frames that made one.
+    const Art& Pictures() const { return screen_.Pictures(); }
+    const TextCache& Texts() const { return screen_.Texts(); }
 
 private:
     explicit SdlBackend(const WindowOptions& options);

@@ -262,7 +262,15 @@ float FirstConflict(const std::vector<float>& arcs, const RouteLine& route,
             if (time >= earliest || time > until) break;
             GroundRect other{m.position + m.velocity * (time - m.from), m.along, halfWidth,
                              halfLength};
-            if (Overlap(carAt(n), other)) {
+            const GroundRect& car = carAt(n);
+            // A rectangle reaches no farther along any axis than its half width and half
+            // length together, and along one of the car's own two axes the centres lie at
+            // least 1/√2 of their distance apart: beyond √2 times both reaches (with a margin
+            // far wider than rounding) that axis separates them, as the exact test would find.
+            const Vec2 between = other.center - car.center;
+            const float reach = carHalfWidth + carHalfLength + halfWidth + halfLength;
+            if (Dot(between, between) > 2.002f * reach * reach) continue;
+            if (Overlap(car, other)) {
                 earliest = time;
                 break;
             }

@@ -5,6 +5,7 @@
 
 #include "engine/World.h"
 #include "platform/sdl/SdlConvert.h"
+#include "platform/sdl/SoftwareFill.h"
 #include "render/FlatShapes.h"
 #include "render/ScreenShapes.h"
 
@@ -99,30 +100,19 @@ void Renderer::DrawFlatLayer(const Color& background) {
     int w = static_cast<int>(std::lround(box_.width));
     int h = static_cast<int>(std::lround(box_.height));
     if (w <= 0 || h <= 0) return;
-    if (!groundTarget_ || groundWidth_ != w || groundHeight_ != h) {
-        if (groundTarget_) SDL_DestroyTexture(groundTarget_);
-        // In the output's own format where it is 32-bit RGB, so that copying it out is a
-        // plain copy; the layer's pixels always carry a full alpha byte, which RGB888 ignores.
-        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
-        SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
-            if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
-                if (SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888) {
-                    format = SDL_PIXELFORMAT_RGB888;
-                }
-            }
-        }
-        groundTarget_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
-        groundWidth_ = w;
-        groundHeight_ = h;
-        if (!groundTarget_) return;
-        SDL_SetTextureBlendMode(groundTarget_, SDL_BLENDMODE_NONE);
+    const SDL_Rect dst = ToRect(box_);
+    uint32_t* out = nullptr;
+    int stride = 0;
+    // The software renderer draws into the window's pixels: the rows are painted there
+    // straight, where copying them from a texture would put them. What is queued (the
+    // clear) is drawn first.
+    if (SDL_Surface* target = SoftwareTarget(renderer_); target && PaintsInto(target, dst)) {
+        stride = target->pitch / 4;
+        out = static_cast<uint32_t*>(target->pixels) + static_cast<size_t>(dst.y) * stride + dst.x;
+    } else {
+        out = LockGround(w, h, stride);
+        if (!out) return;
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(groundTarget_, nullptr, &pixels, &pitch) != 0) return;
-    auto* out = static_cast<uint32_t*>(pixels);
-    const int stride = pitch / 4;
     const uint32_t fill = render::ToArgb({background.r, background.g, background.b, 1});
     flatLayer_.Prepare(town_.View(), town_.FlatPictures(), w, h);
     // The job holds one reference, small enough for std::function to keep without an
@@ -140,9 +130,51 @@ void Renderer::DrawFlatLayer(const Color& background) {
         }
         job.layer.DrawRows(job.out, job.stride, begin, end);
     });
-    SDL_UnlockTexture(groundTarget_);
-    SDL_Rect dst = ToRect(box_);
-    SDL_RenderCopy(renderer_, groundTarget_, nullptr, &dst);
+    if (groundLocked_) {
+        SDL_UnlockTexture(groundTarget_);
+        groundLocked_ = false;
+        SDL_RenderCopy(renderer_, groundTarget_, nullptr, &dst);
+    }
+}
+
+bool Renderer::PaintsInto(SDL_Surface* target, const SDL_Rect& dst) const {
+    if (!target->pixels || SDL_MUSTLOCK(target) || target->format->BytesPerPixel != 4) return false;
+    const Uint32 format = target->format->format;
+    if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) return false;
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(renderer_, &viewport);
+    return scaleX == 1 && scaleY == 1 && viewport.x == 0 && viewport.y == 0 && dst.x >= 0 &&
+           dst.y >= 0 && dst.x + dst.w <= target->w && dst.y + dst.h <= target->h;
+}
+
+uint32_t* Renderer::LockGround(int w, int h, int& stride) {
+    if (!groundTarget_ || groundWidth_ != w || groundHeight_ != h) {
+        if (groundTarget_) SDL_DestroyTexture(groundTarget_);
+        // In the output's own format where it is 32-bit RGB, so that copying it out is a
+        // plain copy; the layer's pixels always carry a full alpha byte, which RGB888 ignores.
+        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+            if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
+                if (SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888) {
+                    format = SDL_PIXELFORMAT_RGB888;
+                }
+            }
+        }
+        groundTarget_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+        groundWidth_ = w;
+        groundHeight_ = h;
+        if (!groundTarget_) return nullptr;
+        SDL_SetTextureBlendMode(groundTarget_, SDL_BLENDMODE_NONE);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(groundTarget_, nullptr, &pixels, &pitch) != 0) return nullptr;
+    groundLocked_ = true;
+    stride = pitch / 4;
+    return static_cast<uint32_t*>(pixels);
 }
 
 SDL_Texture* Renderer::FlatTexture(const render::Texels& texels) {

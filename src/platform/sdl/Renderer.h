@@ -72,8 +72,15 @@ public:
     long TriangleCount() const { return batch_.TriangleCount(); }
 
 private:
-    // The flat layer: the town's flat pictures painted into a streaming texture and copied out.
+    // The flat layer: the town's flat pictures painted row by row, with the software
+    // renderer straight into the window's pixels, otherwise into a streaming texture that is
+    // copied out.
     void DrawFlatLayer(const Color& background);
+    // Whether the rows can be painted into `target` (the software renderer's window pixels)
+    // at `dst` as a plain copy would put them there.
+    bool PaintsInto(SDL_Surface* target, const SDL_Rect& dst) const;
+    // The streaming texture of w x h, made if need be, locked; null if it cannot be.
+    uint32_t* LockGround(int w, int h, int& stride);
     // The flat layer as polygons (GroundPath::Polygons).
     void DrawFlatPolygons(const Color& background);
     SDL_Texture* FlatTexture(const render::Texels& texels);
@@ -109,6 +116,7 @@ private:
     // The flat layer's pixels, as large as the view.
     SDL_Texture* groundTarget_ = nullptr;
     int groundWidth_ = 0, groundHeight_ = 0;
+    bool groundLocked_ = false;
 
     // The screens' layout, with when each appeared for its fade.
     render::ScreenLayout screens_;

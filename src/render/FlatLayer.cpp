@@ -418,7 +418,12 @@ Texels MakeTexels(const std::vector<uint32_t>& argb, int width, int height) {
     return t;
 }
 
-FlatLayer::FlatLayer() = default;
+FlatLayer::FlatLayer() {
+    // As TownFrame: room for a busy frame from the start.
+    prepared_.reserve(1024);
+    bandStart_.reserve(257);
+    bandPictures_.reserve(8192);
+}
 FlatLayer::~FlatLayer() = default;
 
 void FlatLayer::Prepare(const CameraView& view, const std::vector<FlatPicture>& pictures, int width,

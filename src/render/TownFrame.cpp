@@ -9,6 +9,14 @@
 
 namespace taxi::render {
 
+TownFrame::TownFrame() {
+    flats_.reserve(512);
+    standing_.reserve(1024);
+    blocks_.reserve(512);
+    shadowed_.reserve(256);
+    flatPictures_.reserve(1024);
+}
+
 void TownFrame::Reset() {
     effects_.Clear();
     walkers_.clear();

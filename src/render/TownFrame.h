@@ -51,6 +51,10 @@ public:
 
 class TownFrame {
 public:
+    // Room for a busy town's frame is kept from the start, so that frames do not allocate as
+    // more of the town comes into view.
+    TownFrame();
+
     // Something standing on the ground, and how far from the camera it counts as.
     struct Standing {
         enum Kind { Sprite, Block, Particle } kind;

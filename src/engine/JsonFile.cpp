@@ -1,6 +1,9 @@
 #include "engine/JsonFile.h"
 
 #include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -287,9 +290,13 @@ private:
             if (std::from_chars(start, p, value).ec != std::errc()) return false;
             return builder_.number_unsigned(value);
         }
-        Json::number_float_t value = 0;
-        const auto [end, ec] = std::from_chars(start, p, value);
-        if (ec != std::errc() || end != p) return false;
+        // The general parser reads a double with strtod where the decimal point is the
+        // locale's; here only where it is '.', from a copy that ends where the token does.
+        if (*std::localeconv()->decimal_point != '.') return false;
+        number_.assign(start, p);
+        char* end = nullptr;
+        const Json::number_float_t value = std::strtod(number_.c_str(), &end);
+        if (end != number_.c_str() + number_.size() || !std::isfinite(value)) return false;
         // The builder keeps the value, not the token it was written as.
         return builder_.number_float(value, Json::string_t());
     }
@@ -298,6 +305,7 @@ private:
     const char* end_;
     DocumentBuilder& builder_;
     std::string text_;
+    std::string number_;
 };
 
 }  // namespace

@@ -279,5 +279,70 @@ TEST_F(RendererTest, ABurstOfCashGoesOffWhenTheEffectPlays) {
     EXPECT_GT(cash(), 50);
 }
 
+// With the software renderer of a window the flat layer's rows are painted straight into the
+// window's pixels; drawn into a surface of its own, the renderer paints them into a texture
+// and copies it. A tilted camera over ground, a road, a crossing, a car park, a zone, a
+// building with its shadow and a car: both ways give the same pixels.
+TEST_F(RendererTest, RowsPaintedIntoTheWindowAreThoseOfTheCopiedTexture) {
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    if (!driver || std::string(driver) != "offscreen") {
+        GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
+    }
+    Load(R"({ "name": "Camera", "position": [1.5, 18, -10], "rotation": [60, 0, 0],
+            "components": [ { "type": "Camera", "FieldOfView": 55,
+                              "Background": [0.42, 0.66, 0.31] } ] },
+        { "name": "Ground", "components": [ { "type": "SpriteRenderer", "Sprite": "ground-grass",
+            "Size": [100, 100], "Tiling": [12, 12], "Order": -10 } ] },
+        { "name": "Road", "position": [0, 0, 4], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "road", "Size": [4, 30] } ] },
+        { "name": "Crossing", "position": [0, 0, 2], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "road-cross", "Size": [4, 4], "Order": 1 } ] },
+        { "name": "Lot", "position": [6, 0, 6], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "ground-pavement", "Size": [6.4, 6.4], "Tiling": [0.8, 0.8], "Order": -6 } ] },
+        { "name": "Zone", "position": [0, 0, 8], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "zone-pickup", "Size": [3.2, 3.2], "Order": 2 } ] },
+        { "name": "House", "position": [-7, 0, 8], "components": [ { "type": "Block",
+            "Kind": "building", "Size": [5, 5], "Height": 6, "Color": [0.9, 0.8, 0.7],
+            "RoofColor": [0.8, 0.2, 0.2] } ] },
+        { "name": "Car", "position": [1, 0, 5], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "car0", "Size": [1, 2], "Order": 5 } ] })");
+    Frame();
+
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("rows", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* windowed = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(windowed, nullptr) << SDL_GetError();
+    {
+        Art art(windowed, false);
+        TextCache text(windowed,
+                       std::vector<std::filesystem::path>{"/usr/share/fonts/truetype/dejavu"});
+        Renderer renderer(windowed, art, text);
+        renderer.Draw(*world_, render::FitView({kWidth, kHeight}, {kWidth, kHeight}),
+                      world_->DeltaTime());
+        SDL_RenderFlush(windowed);
+        SDL_Surface* pixels = SDL_GetWindowSurface(window);
+        ASSERT_NE(pixels, nullptr);
+        int differing = 0, grass = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t a = At(x, y) & 0xffffffu;
+                const uint32_t b =
+                    static_cast<const uint32_t*>(pixels->pixels)[y * (pixels->pitch / 4) + x] &
+                    0xffffffu;
+                differing += a != b;
+                Rgb c = Unpack(a);
+                grass += c.g > c.r + 30 && c.g > c.b + 30;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        // Something of the town was drawn: grass around the rest.
+        EXPECT_GT(grass, kWidth * kHeight / 10);
+    }
+    SDL_DestroyRenderer(windowed);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
 }  // namespace taxi::sdl

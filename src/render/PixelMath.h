@@ -1,8 +1,8 @@
 #pragma once
 
 // The arithmetic of the flat layer's pixels (0xAARRGGBB, straight alpha): averaging,
-// tinting, blending and filtering, each also in a faster form for long runs that gives the
-// same integers to the bit.
+// tinting, blending and filtering; blending and filtering also in faster forms for long runs,
+// which give the same integers to the bit.
 
 #include <cstdint>
 #include <cstring>

@@ -3,21 +3,12 @@
 #include "engine/Component.h"
 #include "engine/Descriptor.h"
 #include "engine/Object.h"
+#include "engine/SceneFile.h"
 #include "engine/World.h"
 
 namespace taxi::editor {
 
 namespace {
-
-class PathWriter : public RefWriter {
-public:
-    Json Write(const Object* target, const TypeDescriptor* componentType) override {
-        if (!target) return nullptr;
-        Json out{{"ref", target->Path()}};
-        if (componentType) out["component"] = componentType->name;
-        return out;
-    }
-};
 
 class PathReader : public RefReader {
 public:
@@ -49,7 +40,7 @@ private:
 }  // namespace
 
 Json ReadField(const Component& component, const FieldInfo& field) {
-    PathWriter writer;
+    SceneRefWriter writer;
     return field.write(component, writer);
 }
 

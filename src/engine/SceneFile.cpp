@@ -119,16 +119,6 @@ public:
     bool ChecksAuthoredValues() const override { return true; }
 };
 
-class FileRefWriter : public RefWriter {
-public:
-    Json Write(const Object* target, const TypeDescriptor* componentType) override {
-        if (!target) return nullptr;
-        Json out{{"ref", target->Path()}};
-        if (componentType) out["component"] = componentType->name;
-        return out;
-    }
-};
-
 class DumpRefWriter : public RefWriter {
 public:
     Json Write(const Object* target, const TypeDescriptor*) override {
@@ -335,7 +325,7 @@ Json ObjectJson(const Object& o) {
     if (!o.Tag().empty()) j["tag"] = o.Tag();
     if (!o.ActiveSelf()) j["active"] = false;
     NullRefWriter nullWriter;
-    FileRefWriter writer;
+    SceneRefWriter writer;
     auto vec = [&](const Vec3& v) { return FieldTraits<Vec3>::Write(v, nullWriter); };
     if (o.LocalPosition() != kVecZero) j["position"] = vec(o.LocalPosition());
     Vec3 euler = o.LocalEulerAngles();
@@ -400,6 +390,13 @@ std::string RefuseSceneName(const std::string& name, const fs::path& folder) {
 }
 
 }  // namespace
+
+Json SceneRefWriter::Write(const Object* target, const TypeDescriptor* componentType) {
+    if (!target) return nullptr;
+    Json out{{"ref", target->Path()}};
+    if (componentType) out["component"] = componentType->name;
+    return out;
+}
 
 bool SceneList::Load(const std::filesystem::path& listFile, SceneList& out, std::string& error) {
     const std::string where = EscapeControl(listFile.string());

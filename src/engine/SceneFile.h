@@ -67,6 +67,13 @@ bool LoadSceneJson(World& world, const Json& scene, const std::string& fileName,
 Json SaveSceneJson(const World& world);
 bool SaveSceneFile(const World& world, const std::filesystem::path& file, std::string& error);
 
+// Writes references as scene files hold them: {"ref": "a/b/c"}, with "component" naming the
+// type for a reference to a component; null for none.
+class SceneRefWriter : public RefWriter {
+public:
+    Json Write(const Object* target, const TypeDescriptor* componentType) override;
+};
+
 // Every field of a component, references written as scene paths: what a dump shows.
 Json ComponentFieldsJson(const Component& component);
 

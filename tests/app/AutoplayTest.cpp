@@ -39,7 +39,7 @@ const std::filesystem::path kContent = TAXI_CONTENT_DIR;
 // The bundled game scene, loaded into a world as the game would load it.
 class BundledScene {
 public:
-    BundledScene() : world_(testing::GameTypeRegistry()) {
+    BundledScene() : world_(testing::AllGameTypes()) {
         auto scenes = std::make_shared<SceneList>();
         std::string error;
         loaded_ = SceneList::Load(kContent / "scenes.json", *scenes, error);
@@ -284,7 +284,7 @@ TEST(BundledContentTest, ScenesLoadAndPlayWithoutAnErrorLine) {
 }
 
 TEST(BundledContentTest, SplashSwitchesToTheGameScene) {
-    World world(testing::GameTypeRegistry());
+    World world(testing::AllGameTypes());
     std::string error;
     ASSERT_TRUE(LoadSceneFile(world, kContent / "splash.json", error)) << error;
     EXPECT_NE(world.FindComponent<SceneSwitch>(), nullptr);

@@ -4,7 +4,6 @@
 
 #include <sstream>
 
-#include "app/GameTypes.h"
 #include "app/Sim.h"
 #include "engine/Descriptor.h"
 #include "support/ScratchFolder.h"
@@ -88,15 +87,6 @@ int SimRun::TrafficCrashes() const {
     return crashes;
 }
 
-const TypeRegistry& GameTypeRegistry() {
-    static const TypeRegistry types = [] {
-        TypeRegistry r;
-        RegisterGameTypes(r);
-        return r;
-    }();
-    return types;
-}
-
 SimRun RunTaxiSim(const std::vector<std::string>& args, const std::string& script,
                   const std::filesystem::path& content) {
     SimOptions options;
@@ -112,7 +102,7 @@ SimRun RunTaxiSim(const std::vector<std::string>& args, const std::string& scrip
     ScratchFolder folder;
     if (!script.empty()) options.input = folder.Write("input.txt", script).string();
     std::ostringstream out, errors;
-    run.status = RunSim(options, GameTypeRegistry(), out, errors);
+    run.status = RunSim(options, AllGameTypes(), out, errors);
     run.errors = errors.str();
     std::istringstream lines(out.str());
     for (std::string line; std::getline(lines, line);) run.events.push_back(Json::parse(line));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Json.h"
+#include "support/GameTypes.h"
 
 namespace taxi {
 class TypeRegistry;
@@ -43,9 +44,6 @@ struct SimRun {
     // How often the player's car ran into traffic.
     int TrafficCrashes() const;
 };
-
-// The game's component types, registered once.
-const TypeRegistry& GameTypeRegistry();
 
 // Runs `taxi sim ARGS` on `content`; a non-empty `script` is its input script.
 SimRun RunTaxiSim(const std::vector<std::string>& args, const std::string& script = "",

@@ -386,7 +386,7 @@ TEST_F(SimTest, AnInputScriptThatIsAFolderIsRefused) {
     options.content = kScenes;
     options.input = (folder_ / "script").string();
     std::ostringstream out, errors;
-    EXPECT_EQ(RunSim(options, testing::GameTypeRegistry(), out, errors), 2);
+    EXPECT_EQ(RunSim(options, testing::AllGameTypes(), out, errors), 2);
     const std::string line = errors.str();
     EXPECT_NE(line.find("is a folder"), std::string::npos) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);

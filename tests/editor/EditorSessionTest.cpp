@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/GameTypes.h"
 #include "editor/EditorSession.h"
 #include "editor/SceneText.h"
 #include "engine/Descriptor.h"
 #include "engine/JsonFile.h"
 #include "engine/Object.h"
 #include "engine/World.h"
+#include "support/GameTypes.h"
 
 namespace taxi::editor {
 namespace {
@@ -24,15 +24,6 @@ namespace fs = std::filesystem;
 
 const fs::path kScenes = fs::path(TAXI_TEST_DIR) / "editor" / "scenes";
 const fs::path kContent = TAXI_CONTENT_DIR;
-
-const TypeRegistry& Types() {
-    static TypeRegistry* types = [] {
-        auto* t = new TypeRegistry;
-        RegisterGameTypes(*t);
-        return t;
-    }();
-    return *types;
-}
 
 std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -109,7 +100,7 @@ protected:
 
     fs::path dir_;
     fs::path file_;
-    EditorSession session_{Types()};
+    EditorSession session_{testing::AllGameTypes()};
 };
 
 TEST_F(EditorSessionTest, EditsUndoRedoAndSaveGiveTheExpectedFile) {
@@ -135,7 +126,7 @@ TEST_F(EditorSessionTest, EditsUndoRedoAndSaveGiveTheExpectedFile) {
     EXPECT_EQ(ReadBytes(file_), ReadBytes(kScenes / "route_edited.json"));
 
     // The saved file opens again as it was left.
-    EditorSession again(Types());
+    EditorSession again(testing::AllGameTypes());
     std::string error;
     ASSERT_TRUE(again.Open(file_, error)) << error;
     Object* moved = again.GetWorld().Find("Track/Nodes/Node");

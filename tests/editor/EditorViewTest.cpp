@@ -4,27 +4,18 @@
 
 #include <string>
 
-#include "app/GameTypes.h"
 #include "editor/EditorView.h"
 #include "engine/Descriptor.h"
 #include "engine/Object.h"
 #include "engine/Scenery.h"
 #include "engine/World.h"
 #include "route/NodeScript.h"
+#include "support/GameTypes.h"
 
 namespace taxi::editor {
 namespace {
 
 const render::PixelRect kBox{100, 20, 800, 600};
-
-const TypeRegistry& Types() {
-    static TypeRegistry* types = [] {
-        auto* t = new TypeRegistry;
-        RegisterGameTypes(*t);
-        return t;
-    }();
-    return *types;
-}
 
 TEST(EditorViewTest, TheMiddleOfTheViewIsItsCentreAndNorthIsUp) {
     EditorView view;
@@ -83,7 +74,7 @@ TEST(EditorViewTest, SnapRoundsOnTheGroundOnly) {
 // A node is picked from farther away than other objects, and wins over an object nearer
 // the pointer; a building is picked anywhere on its footprint.
 TEST(EditorViewTest, NodesArePickedFirstWithinTheirRadius) {
-    World world(Types());
+    World world(testing::AllGameTypes());
     world.SetPlaying(false);
     Object* node = world.CreateObject("Node");
     node->AddComponent<NodeScript>();

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "app/GameTypes.h"
 #include "engine/Descriptor.h"
 #include "engine/Object.h"
 #include "engine/Prefs.h"
@@ -19,18 +18,10 @@
 #include "platform/headless/HeadlessStoreOpener.h"
 #include "remote/GetSplashLink.h"
 #include "support/FrameRecorder.h"
+#include "support/GameTypes.h"
 #include "support/ScratchFolder.h"
 
 namespace taxi::testing {
-
-inline const TypeRegistry& RemoteTestTypes() {
-    static const TypeRegistry types = [] {
-        TypeRegistry r;
-        RegisterGameTypes(r);
-        return r;
-    }();
-    return types;
-}
 
 inline const char* const kRemoteScene = R"({ "objects": [
   { "name": "Splash", "components": [ { "type": "GetSplashLink" } ] },
@@ -60,7 +51,7 @@ public:
     static constexpr double kFrame = 1.0 / 60.0;
 
     explicit RemoteScene(std::unique_ptr<Downloader> network = nullptr)
-        : downloader(std::move(network)), world(RemoteTestTypes()), log(world) {
+        : downloader(std::move(network)), world(testing::AllGameTypes()), log(world) {
         content.Write("scenes.json", R"(["scene.json"])");
         content.Write("scene.json", kRemoteScene);
         store = Prefs::Open(content / "prefs.db");

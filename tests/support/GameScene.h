@@ -21,20 +21,12 @@
 #include "engine/World.h"
 #include "gameflow/GameManager.h"
 #include "support/FrameRecorder.h"
+#include "support/GameTypes.h"
 #include "support/ScratchFolder.h"
 
 namespace taxi::testing {
 
 inline const std::filesystem::path kGameScenes = TAXI_TEST_DIR "/gameflow/scenes";
-
-inline const TypeRegistry& AllGameTypes() {
-    static const TypeRegistry types = [] {
-        TypeRegistry r;
-        RegisterGameTypes(r);
-        return r;
-    }();
-    return types;
-}
 
 class GameScene {
 public:

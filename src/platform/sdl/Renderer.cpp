@@ -138,15 +138,11 @@ void Renderer::DrawFlatLayer(const Color& background) {
 }
 
 bool Renderer::PaintsInto(SDL_Surface* target, const SDL_Rect& dst) const {
-    if (!target->pixels || SDL_MUSTLOCK(target) || target->format->BytesPerPixel != 4) return false;
-    const Uint32 format = target->format->format;
-    if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) return false;
-    float scaleX = 1, scaleY = 1;
-    SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+    if (!WritesPlainly(renderer_, target)) return false;
     SDL_Rect viewport;
     SDL_RenderGetViewport(renderer_, &viewport);
-    return scaleX == 1 && scaleY == 1 && viewport.x == 0 && viewport.y == 0 && dst.x >= 0 &&
-           dst.y >= 0 && dst.x + dst.w <= target->w && dst.y + dst.h <= target->h;
+    return viewport.x == 0 && viewport.y == 0 && dst.x >= 0 && dst.y >= 0 &&
+           dst.x + dst.w <= target->w && dst.y + dst.h <= target->h;
 }
 
 uint32_t* Renderer::LockGround(int w, int h, int& stride) {

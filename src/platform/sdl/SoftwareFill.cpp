@@ -21,19 +21,23 @@ SDL_Surface* SoftwareTarget(SDL_Renderer* renderer) {
     return SDL_GetWindowSurface(window);
 }
 
-bool FillBlendedRect(SDL_Renderer* renderer, SDL_Surface* target, const SDL_FRect& rect,
-                     SDL_Color colour) {
+bool WritesPlainly(SDL_Renderer* renderer, const SDL_Surface* target) {
     if (!renderer || !target || !target->pixels || SDL_MUSTLOCK(target)) return false;
     const Uint32 format = target->format->format;
-    const bool alphaByte = format == SDL_PIXELFORMAT_ARGB8888;
-    if (!alphaByte && format != SDL_PIXELFORMAT_RGB888) return false;
+    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) return false;
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    return scaleX == 1 && scaleY == 1;
+}
+
+bool FillBlendedRect(SDL_Renderer* renderer, SDL_Surface* target, const SDL_FRect& rect,
+                     SDL_Color colour) {
+    if (!WritesPlainly(renderer, target)) return false;
+    const bool alphaByte = target->format->format == SDL_PIXELFORMAT_ARGB8888;
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
     if (SDL_GetRenderDrawBlendMode(renderer, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) {
         return false;
     }
-    float scaleX = 1, scaleY = 1;
-    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
-    if (scaleX != 1 || scaleY != 1) return false;
 
     // Where SDL's software renderer would fill: the rectangle's corner and size cut to whole
     // pixels (at least one), moved by the viewport, within the clip rectangle (itself moved

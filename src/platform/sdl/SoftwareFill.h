@@ -13,6 +13,10 @@ namespace taxi::sdl {
 // for any other renderer.
 SDL_Surface* SoftwareTarget(SDL_Renderer* renderer);
 
+// Whether `target` can be written to directly as the unscaled `renderer` would draw into it:
+// 32-bit RGB pixels (RGB888 or ARGB8888) in memory, not needing a lock.
+bool WritesPlainly(SDL_Renderer* renderer, const SDL_Surface* target);
+
 // Fills `rect` with `colour` blended, into `target`, the surface `renderer` draws into,
 // after what the renderer has queued so far: the pixels SDL_RenderFillRectF would give, with
 // the renderer's viewport and clip rectangle. False, with nothing drawn, where that cannot be

@@ -13,6 +13,7 @@
 
 #include "engine/Math.h"
 #include "platform/sdl/Art.h"
+#include "platform/sdl/GeometryBatch.h"
 #include "platform/sdl/Text.h"
 #include "render/Colours.h"
 #include "render/FlatLayer.h"
@@ -28,26 +29,6 @@ class World;
 }  // namespace taxi
 
 namespace taxi::sdl {
-
-// Polygons gathered into one SDL_RenderGeometry call while they share a texture; anything
-// drawn another way flushes first, so the order of drawing is kept.
-class GeometryBatch {
-public:
-    explicit GeometryBatch(SDL_Renderer* renderer) : renderer_(renderer) {}
-    // A convex polygon (a fan from its first corner), in screen pixels.
-    void Add(SDL_Texture* texture, const SDL_Vertex* corners, int count);
-    void Flush();
-    long TriangleCount() const { return triangles_; }
-    void ResetCount() { triangles_ = 0; }
-
-private:
-    SDL_Renderer* renderer_;
-    SDL_Texture* texture_ = nullptr;
-    bool blend_ = true;
-    std::vector<SDL_Vertex> vertices_;
-    std::vector<int> indices_;
-    long triangles_ = 0;
-};
 
 // How the flat layer is drawn: painted row by row on the processor and copied out (the
 // desktop), or as textured and coloured polygons that the graphics processor fills (the

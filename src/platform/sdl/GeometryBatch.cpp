@@ -8,9 +8,23 @@ void GeometryBatch::Add(SDL_Texture* texture, const SDL_Vertex* corners, int cou
     // without a graphics processor twice the time a pixel.
     bool blend = texture != nullptr;
     for (int i = 0; i < count && !blend; ++i) blend = corners[i].color.a != 255;
-    if ((texture != texture_ || blend != blend_) && !vertices_.empty()) Flush();
+    if ((texture != texture_ || blend != blend_) && open_) Flush();
     texture_ = texture;
     blend_ = blend;
+    open_ = true;
+    triangles_ += count - 2;
+    if (target_ && !blend) {
+        // Those of this call left to SDL so far are drawn first, then whatever SDL has queued;
+        // the clip and viewport are read as SDL would draw the polygon.
+        Submit();
+        if (!synced_) {
+            SDL_RenderFlush(renderer_);
+            if (!ReadCanvas(renderer_, target_, canvas_)) target_ = nullptr;
+            synced_ = true;
+        }
+        if (target_ && FillPolygon(canvas_, corners, count, blending_)) return;
+        if (!blending_) blending_ = SwitchesToBlending(corners, count);
+    }
     int base = static_cast<int>(vertices_.size());
     vertices_.insert(vertices_.end(), corners, corners + count);
     for (int i = 1; i + 1 < count; ++i) {
@@ -18,20 +32,33 @@ void GeometryBatch::Add(SDL_Texture* texture, const SDL_Vertex* corners, int cou
         indices_.push_back(base + i);
         indices_.push_back(base + i + 1);
     }
-    triangles_ += count - 2;
+}
+
+void GeometryBatch::Submit() {
+    if (vertices_.empty()) return;
+    // Part of a call whose polygons are filled here too: if one of them has switched SDL's
+    // blending on, the rest are drawn with it on, as one call would have drawn them.
+    const bool blend = blend_ || blending_;
+    SDL_SetRenderDrawBlendMode(renderer_, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(renderer_, texture_, vertices_.data(), static_cast<int>(vertices_.size()),
+                       indices_.data(), static_cast<int>(indices_.size()));
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    vertices_.clear();
+    indices_.clear();
+    synced_ = false;
 }
 
 void GeometryBatch::Flush() {
-    if (!vertices_.empty()) {
-        SDL_SetRenderDrawBlendMode(renderer_, blend_ ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-        SDL_RenderGeometry(renderer_, texture_, vertices_.data(),
-                           static_cast<int>(vertices_.size()), indices_.data(),
-                           static_cast<int>(indices_.size()));
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    }
-    vertices_.clear();
-    indices_.clear();
+    Submit();
     texture_ = nullptr;
+    open_ = false;
+    blending_ = false;
+    synced_ = false;
+}
+
+void GeometryBatch::SetTarget(SDL_Surface* target) {
+    target_ = target;
+    synced_ = false;
 }
 
 }  // namespace taxi::sdl

@@ -33,11 +33,17 @@ void Renderer::Reset() {
 void Renderer::Draw(World& world, const render::Letterbox& box, float dt) {
     box_ = box;
     batch_.ResetCount();
+    SDL_Surface* target = SoftwareTarget(renderer_);
+    if (target && !WritesPlainly(renderer_, target)) target = nullptr;
+    batch_.SetTarget(target);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, 18, 18, 24, 255);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_RenderClear(renderer_);
     SDL_Rect clip = ToRect(box_);
+    // The view is painted opaquely over the whole of its box (the flat layer, or the
+    // background alone); with the window's own pixels written and a box that is the whole
+    // window, no bar is left for the clear to show.
+    if (!target || !CoversTarget(target, clip)) SDL_RenderClear(renderer_);
     SDL_RenderSetClipRect(renderer_, &clip);
 
     art_.BeginFrame();
@@ -109,6 +115,14 @@ bool Renderer::PaintsInto(SDL_Surface* target, const SDL_Rect& dst) const {
     SDL_RenderGetViewport(renderer_, &viewport);
     return viewport.x == 0 && viewport.y == 0 && dst.x >= 0 && dst.y >= 0 &&
            dst.x + dst.w <= target->w && dst.y + dst.h <= target->h;
+}
+
+bool Renderer::CoversTarget(SDL_Surface* target, const SDL_Rect& box) const {
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(renderer_, &viewport);
+    const SDL_Rect whole{0, 0, target->w, target->h};
+    return SDL_RectEquals(&box, &whole) && SDL_RectEquals(&viewport, &whole) &&
+           PaintsInto(target, box);
 }
 
 uint32_t* Renderer::LockGround(int w, int h, int& stride) {

@@ -60,6 +60,9 @@ private:
     // Whether the rows can be painted into `target` (the software renderer's window pixels)
     // at `dst` as a plain copy would put them there.
     bool PaintsInto(SDL_Surface* target, const SDL_Rect& dst) const;
+    // Whether the view's box is the whole of `target` (the software renderer's window
+    // pixels), every pixel of it painted directly.
+    bool CoversTarget(SDL_Surface* target, const SDL_Rect& box) const;
     // The streaming texture of w x h, made if need be, locked; null if it cannot be.
     uint32_t* LockGround(int w, int h, int& stride);
     // The flat layer as polygons (GroundPath::Polygons).

@@ -346,5 +346,73 @@ TEST_F(RendererTest, RowsPaintedIntoTheWindowAreThoseOfTheCopiedTexture) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// Drawn into a window whose pixels still hold an earlier frame, every pixel comes out as on a
+// surface of its own, where the whole is cleared first: with a view filling the window
+// (nothing left to clear) and a letterboxed one (the bars cleared); buildings seen from a
+// tilted camera, the walls and roofs of which are filled into the window's pixels.
+TEST_F(RendererTest, AWindowDrawnOverAnEarlierFrameShowsNothingOfIt) {
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    if (!driver || std::string(driver) != "offscreen") {
+        GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
+    }
+    Load(R"({ "name": "Camera", "position": [1.5, 14, -12], "rotation": [50, 20, 0],
+            "components": [ { "type": "Camera", "FieldOfView": 60,
+                              "Background": [0.42, 0.66, 0.31] } ] },
+        { "name": "House", "position": [-5, 0, 6], "components": [ { "type": "Block",
+            "Kind": "building", "Size": [5, 5], "Height": 6, "Color": [0.9, 0.8, 0.7],
+            "RoofColor": [0.8, 0.2, 0.2] } ] },
+        { "name": "Tower", "position": [4, 0, 9], "components": [ { "type": "Block",
+            "Kind": "building", "Size": [4, 6], "Height": 12, "Color": [0.5, 0.6, 0.9],
+            "RoofColor": [0.3, 0.3, 0.3] } ] })");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("over", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* windowed = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(windowed, nullptr) << SDL_GetError();
+    {
+        Art art(windowed, false);
+        TextCache text(windowed,
+                       std::vector<std::filesystem::path>{"/usr/share/fonts/truetype/dejavu"});
+        Renderer renderer(windowed, art, text);
+        const struct {
+            const char* what;
+            Vec2 view;
+        } cases[] = {{"the whole window", {kWidth, kHeight}}, {"letterboxed", {720, 1280}}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            Frame({}, c.view);
+            SDL_Surface* pixels = SDL_GetWindowSurface(window);
+            ASSERT_NE(pixels, nullptr);
+            uint32_t seed = 99;
+            for (int y = 0; y < kHeight; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels->pixels) +
+                                                        y * pixels->pitch);
+                for (int x = 0; x < kWidth; ++x) row[x] = seed = seed * 1664525u + 1013904223u;
+            }
+            renderer.Draw(*world_, render::FitView(c.view, {kWidth, kHeight}), world_->DeltaTime());
+            SDL_RenderFlush(windowed);
+            int differing = 0, walls = 0;
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    const uint32_t a = At(x, y) & 0xffffffu;
+                    const uint32_t b =
+                        static_cast<const uint32_t*>(pixels->pixels)[y * (pixels->pitch / 4) + x] &
+                        0xffffffu;
+                    differing += a != b;
+                    Rgb k = Unpack(a);
+                    walls += k.b > k.r + 40 || k.r > k.g + 60;
+                }
+            }
+            EXPECT_EQ(differing, 0);
+            // The buildings were drawn: their blue walls and red roof show.
+            EXPECT_GT(walls, 200);
+        }
+    }
+    SDL_DestroyRenderer(windowed);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
 }  // namespace taxi::sdl

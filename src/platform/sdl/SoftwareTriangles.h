@@ -1,0 +1,53 @@
+#pragma once
+
+// Opaque polygons of one colour filled straight into the pixels a software renderer draws
+// into, row by row as spans: the same pixels as SDL_RenderGeometry with blending off, in a
+// fraction of its time (SDL's software filler tests every pixel of a triangle's bounding
+// box against its three edges).
+//
+// SDL cuts each corner to a whole pixel and works in half pixels from there: a pixel is
+// filled where its centre lies inside the triangle, or on an edge that is a top or a left one
+// (for the triangle's own winding), and never in the last row and column of the corners'
+// bounding box. A fan's two triangles that make an axis-aligned rectangle of one colour are
+// filled as the rectangle instead, as SDL does, from the corners' fractional coordinates.
+
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace taxi::sdl {
+
+// Where a software renderer's next drawing lands: its pixels, the rectangle it is kept to
+// (the viewport, within it the clip rectangle, within the surface) and the viewport's corner,
+// which the coordinates of a drawing are taken from.
+struct SoftwareCanvas {
+    uint32_t* pixels = nullptr;
+    int stride = 0;  // pixels from one row to the next
+    SDL_Rect bounds{};
+    int originX = 0, originY = 0;
+    bool alphaByte = false;  // ARGB8888, whose top byte is alpha; RGB888 keeps it at 0
+};
+
+// The canvas `renderer` draws into on `target` (the surface it renders to) as it stands;
+// false where SDL's pixels cannot be promised (see WritesPlainly).
+bool ReadCanvas(SDL_Renderer* renderer, SDL_Surface* target, SoftwareCanvas& canvas);
+
+// A triangle as SDL's software filler fills it, its corners in half pixels from the
+// surface's corner (twice the whole-pixel coordinates), in `pixel`.
+void FillTriangle(const SoftwareCanvas& canvas, SDL_Point a, SDL_Point b, SDL_Point c,
+                  uint32_t pixel);
+
+// A polygon (a fan from its first corner) drawn as SDL_RenderGeometry with blending off
+// would draw it: corners in the renderer's coordinates, every corner of one opaque colour.
+// `blending` is whether the call it would be part of has switched blending on, which a
+// rectangle does for what follows it (see SwitchesToBlending); it is set as the polygon
+// leaves it. False, with nothing drawn, where it is not such a polygon or a corner lies so
+// far out that SDL's arithmetic could overflow: the caller then draws it with SDL.
+bool FillPolygon(const SoftwareCanvas& canvas, const SDL_Vertex* corners, int count,
+                 bool& blending);
+
+// Whether SDL_RenderGeometry, given the polygon (a fan, blending off), fills part of it as a
+// rectangle, with blending, and so keeps blending on for the rest of that call.
+bool SwitchesToBlending(const SDL_Vertex* corners, int count);
+
+}  // namespace taxi::sdl

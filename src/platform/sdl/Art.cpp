@@ -231,13 +231,24 @@ const Art::Texture& Art::Get(std::string_view name, int frame) {
     auto it = textures_.find(key);
     if (it != textures_.end()) return it->second;
 
+    Put(name, frame, art::PaintPicture(name, frame));
+    return textures_.find(key_)->second;
+}
+
+void Art::Put(std::string_view name, int frame, const art::Canvas& canvas) {
+    std::string& key = key_;
+    key.assign(name);
+    if (frame != 0) {
+        key.push_back('#');
+        AppendNumber(key, frame);
+    }
+    if (textures_.contains(key)) return;
     Texture t;
     t.info = &art::DescribePicture(name);
-    art::Canvas canvas = art::PaintPicture(name, frame);
     t.width = canvas.Width();
     t.height = canvas.Height();
     t.texture = MakeTexture(renderer_, canvas, smooth_, band_);
-    return textures_.emplace(key, t).first->second;
+    textures_.emplace(key, t);
 }
 
 }  // namespace taxi::sdl

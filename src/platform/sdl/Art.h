@@ -40,6 +40,9 @@ public:
     // The texture of a picture (step `frame` of a walk). Its texture is null only when the
     // renderer could not make one.
     const Texture& Get(std::string_view name, int frame = 0);
+    // Makes the texture Get() gives for picture `name` (step `frame`) from `canvas`, that
+    // picture painted elsewhere (ahead, on another thread), unless there is one already.
+    void Put(std::string_view name, int frame, const art::Canvas& canvas);
     // The picture painted at exactly `width` x `height` pixels (shapes with corners of
     // `radius` pixels), so that it is drawn without scaling: crisper, and far cheaper for a
     // renderer without a graphics processor. Each frame may paint only a few new sizes

@@ -90,14 +90,18 @@ bool GameSession::Start() {
     return true;
 }
 
-bool GameSession::Step() {
+bool GameSession::Update() {
     if (!started_ || status_) return false;
     World& world = *world_;
     double dt = 0;
     PointerSample pointer;
     if (!backend_.NextFrame(world, dt, pointer)) return false;
     world.Frame(dt, pointer);
-    if (world.FatalError()) return false;
+    return !world.FatalError();
+}
+
+bool GameSession::Show() {
+    World& world = *world_;
     backend_.Present(world);
     // Between frames: store writes that had to wait for the file.
     store_.RetryWaiting();

@@ -63,7 +63,12 @@ public:
     bool Start();
     // Runs one frame; false once the game is over (the backend or afterFrame ended it, or
     // the world hit a fatal error).
-    bool Step();
+    bool Step() { return Update() && Show(); }
+    // The two halves of Step(): the frame begun and the world's update run (false once the
+    // game is over), then the frame presented (false when afterFrame ends the run). A window
+    // runs its first update before it opens, and presents it once it is open.
+    bool Update();
+    bool Show();
     // Ends the game as RunGame does and returns its status. Runs once; later calls give the
     // same status.
     int Finish();

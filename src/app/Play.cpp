@@ -29,6 +29,7 @@
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/VideoPlayer.h"
 #include "platform/store/SdlStoreOpener.h"
+#include "render/TownFrame.h"
 
 namespace taxi {
 
@@ -53,6 +54,16 @@ private:
     Autoplay& player_;
     PointerSample pointer_;
 };
+
+// Whether the environment names a display for SDL to open the window on (or a driver chosen
+// for it).
+bool NamesADisplay() {
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -133,9 +144,9 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
         errors << error << "\n";
         return 2;
     }
-    // The first scene is read and parsed while the window opens, on a thread of its own;
-    // nothing else touches the list until it is done (a bad file is reported as the game
-    // loads it). A return before then waits for it.
+    // The first scene is read and parsed on a thread of its own while the store (or the
+    // window) opens; nothing else touches the list until it is done (a bad file is reported
+    // as the game loads it). A return before then waits for it.
     std::future<void> firstSceneParsed =
         std::async(std::launch::async, [scenes, first = options.scene] {
             std::string ignored;
@@ -153,12 +164,19 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
     window.frames = options.frames.value_or(0);
     window.frameTimes = options.frameTimes;
     window.started = started;
-    int status = 0;
-    std::unique_ptr<sdl::SdlBackend> backend = sdl::SdlBackend::Open(window, error, status);
-    if (!backend) {
-        errors << "taxi play: " << error << "\n";
-        SDL_Quit();
-        return status;
+    std::unique_ptr<sdl::SdlBackend> backend = sdl::SdlBackend::Create(window);
+    // Where the environment names a display the window opens once the game's first frame
+    // has been worked out (below); without one it is tried first, so that a machine with no
+    // display hears so before any store is touched.
+    const bool windowFirst = !NamesADisplay();
+    if (windowFirst) {
+        int status = 0;
+        if (!backend->OpenWindow(error, status)) {
+            errors << "taxi play: " << error << "\n";
+            backend.reset();
+            SDL_Quit();
+            return status;
+        }
     }
 
     std::ofstream traceFile;
@@ -227,8 +245,33 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
             };
         }
     }
-    int result =
-        RunGame(run, autoplayed ? static_cast<Backend&>(*autoplayed) : *backend, *store, errors);
+    int result = 0;
+    {
+        GameSession session(run, autoplayed ? static_cast<Backend&>(*autoplayed) : *backend, *store,
+                            errors);
+        // The world starts and its first frame's update runs before the window opens, so
+        // that the town's pictures the frame shows are painted on a second thread while SDL
+        // opens the window on this one (with the window open already, they are painted by
+        // both threads as the frame is drawn). A scene that cannot be loaded opens no window.
+        bool going = session.Start() && session.Update();
+        if (going) {
+            backend->PaintAhead(render::PicturesOfTown(session.GetWorld()));
+            int status = 0;
+            if (!windowFirst && !backend->OpenWindow(error, status)) {
+                errors << "taxi play: " << error << "\n";
+                session.Finish();
+                ads.SetScreen(nullptr);
+                backend->Videos().OnEnded(nullptr);
+                backend.reset();
+                SDL_Quit();
+                return status;
+            }
+            going = session.Show();
+        }
+        while (going && session.Step()) {
+        }
+        result = session.Finish();
+    }
     ads.SetScreen(nullptr);
     backend->Videos().OnEnded(nullptr);
     if (result == 0 && !backend->ScreenshotError().empty()) result = 1;

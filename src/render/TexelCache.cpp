@@ -14,4 +14,10 @@ const Texels& TexelCache::Get(std::string_view name) {
     return *texels_.emplace(std::move(key), std::move(texels)).first->second;
 }
 
+void TexelCache::Put(std::string_view name, Texels texels) {
+    std::string key(name);
+    if (texels_.contains(key)) return;
+    texels_.emplace(std::move(key), std::make_unique<Texels>(std::move(texels)));
+}
+
 }  // namespace taxi::render

@@ -16,6 +16,9 @@ class TexelCache {
 public:
     // The texels of picture `name` (art/Pictures.h); an unknown name gets the generic tile.
     const Texels& Get(std::string_view name);
+    // Keeps `texels`, made elsewhere from the same picture (painted ahead on another thread),
+    // as those of picture `name`, unless it has them already.
+    void Put(std::string_view name, Texels texels);
     size_t Count() const { return texels_.size(); }
 
 private:

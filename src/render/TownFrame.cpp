@@ -127,6 +127,43 @@ void TownFrame::Collect(World& world, TexelCache& texels) {
     AddShadows();
 }
 
+TownPictures PicturesOfTown(World& world) {
+    TownPictures pictures;
+    const Camera* camera = world.FindComponent<Camera>(true);
+    if (!camera) return pictures;
+    const Object& eye = camera->GetObject();
+    // Depth needs only the camera's place and turn, not the view's size.
+    const CameraView view = MakeCameraView(eye.Position(), eye.Rotation(), camera->FieldOfView,
+                                           camera->Near, camera->Far, {0, 0}, {1, 1});
+    auto add = [](std::vector<std::string>& names, const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
+    for (Component* c : world.ComponentsInOrder()) {
+        if (c->IsDestroyed() || !c->IsActive()) continue;
+        const TypeDescriptor* type = &c->Type();
+        if (type == &SpriteRenderer::Descriptor()) {
+            auto* sprite = static_cast<const SpriteRenderer*>(c);
+            if (!sprite->Visible || sprite->Tint.a <= 0) continue;
+            const art::PictureInfo& info = art::DescribePicture(sprite->Sprite);
+            if (info.standing) {
+                if (!info.walks) add(pictures.planes, sprite->Sprite);
+            } else if (!info.road) {
+                add(pictures.flat, sprite->Sprite);
+            }
+        } else if (type == &taxi::Block::Descriptor()) {
+            auto* block = static_cast<const taxi::Block*>(c);
+            if (block->Kind != BlockKind::Car) continue;
+            const Object& o = block->GetObject();
+            // As Collect() leaves out blocks wholly behind the camera or beyond its reach.
+            float depth = view.ToCamera(o.Position() + Vec3{0, block->Height * 0.5f, 0}).z;
+            float reach = std::max(block->Size.x, block->Size.y);
+            if (depth + reach < view.nearPlane || depth - reach > view.farPlane) continue;
+            add(pictures.planes, block->Sprite.empty() ? std::string("sedan") : block->Sprite);
+        }
+    }
+    return pictures;
+}
+
 void TownFrame::AddFlatSprite(const SpriteRenderer& sprite, bool ground, TexelCache& texels) {
     const Object& o = sprite.GetObject();
     const art::PictureInfo& info = art::DescribePicture(sprite.Sprite);

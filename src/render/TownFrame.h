@@ -6,6 +6,7 @@
 // people, buildings, trees, lamps, props, particles) from far to near, handed as shapes to a
 // ShapePainter. The effects in flight and the people's steps are followed from frame to frame.
 
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -126,5 +127,18 @@ private:
     };
     std::unordered_map<const void*, Walker> walkers_;
 };
+
+// The pictures the town's next frame takes by name, worked out from `world` as it stands, for
+// a view that is not empty (none without an active camera), each once, in scene order. The
+// window paints them ahead, on a thread of its own, while it opens.
+struct TownPictures {
+    // Those whose texels Gather() takes: the active, visible sprites lying in the flat
+    // layer (roads, drawn as shapes, apart).
+    std::vector<std::string> flat;
+    // Those PaintStanding() hands to ShapePainter::Plane() at their first step (frame 0):
+    // standing sprites that do not walk, and parked cars near enough to be drawn.
+    std::vector<std::string> planes;
+};
+TownPictures PicturesOfTown(World& world);
 
 }  // namespace taxi::render

@@ -376,6 +376,76 @@ TEST_F(TownFrameTest, TreesLampsAndParkedCarsStandOnTheGround) {
     EXPECT_EQ(shadows, 3);
 }
 
+// What the window paints ahead of the first frame must be what that frame takes by name: a
+// picture missing from the list is painted on the frame's path after all, and one too many
+// is painted for nothing.
+TEST_F(TownFrameTest, PicturesOfTownAreThoseItsFrameTakesByName) {
+    Load(std::string(kSlantedCamera) + R"(,
+        { "name": "Grass", "components": [ { "type": "SpriteRenderer", "Sprite": "ground-grass",
+            "Size": [100, 100], "Order": -5 } ] },
+        { "name": "Zone", "position": [0, 0, 5], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "zone-pickup", "Size": [4, 4] } ] },
+        { "name": "SameZone", "position": [2, 0, 5], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "zone-pickup", "Size": [4, 4] } ] },
+        { "name": "Road", "components": [ { "type": "SpriteRenderer", "Sprite": "road",
+            "Size": [8, 30] } ] },
+        { "name": "Hidden", "components": [ { "type": "SpriteRenderer", "Sprite": "zone-drop",
+            "Visible": false } ] },
+        { "name": "Clear", "components": [ { "type": "SpriteRenderer", "Sprite": "coin",
+            "Tint": [1, 1, 1, 0] } ] },
+        { "name": "Away", "active": false, "children": [
+            { "name": "Pavement", "components": [ { "type": "SpriteRenderer",
+                "Sprite": "ground-pavement", "Size": [10, 10] } ] },
+            { "name": "Bus", "components": [ { "type": "SpriteRenderer", "Sprite": "bus",
+                "Size": [2, 6] } ] } ] },
+        { "name": "Taxi", "position": [3, 0, 0], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "car0", "Size": [2, 4] } ] },
+        { "name": "Walker", "components": [ { "type": "SpriteRenderer", "Sprite": "passenger1",
+            "Size": [1, 1] } ] },
+        { "name": "Parked", "position": [0, 0, 5], "components": [ { "type": "Block",
+            "Kind": "car", "Sprite": "van", "Size": [2, 4], "Height": 1.5 } ] },
+        { "name": "PlainParked", "position": [4, 0, 5], "components": [ { "type": "Block",
+            "Kind": "car", "Size": [2, 4], "Height": 1.5 } ] },
+        { "name": "BehindCamera", "position": [0, 0, -80], "components": [ { "type": "Block",
+            "Kind": "car", "Sprite": "sports", "Size": [2, 4], "Height": 1.5 } ] },
+        { "name": "House", "position": [0, 0, 30], "components": [ { "type": "Block",
+            "Kind": "building", "Size": [6, 6], "Height": 8 } ] })");
+    scene_.Frame();
+    const TownPictures pictures = PicturesOfTown(scene_.world());
+    EXPECT_EQ(pictures.flat, (std::vector<std::string>{"ground-grass", "zone-pickup"}));
+    EXPECT_EQ(pictures.planes, (std::vector<std::string>{"car0", "van", "sedan"}));
+
+    // The frame itself: every texel it took was listed, and every listed one taken.
+    town_.Gather(scene_.world(), FitView({200, 200}, {200, 200}), 1.0f / 60, texels_);
+    EXPECT_EQ(texels_.Count(), pictures.flat.size());
+    TexelCache handedIn;
+    for (const std::string& name : pictures.flat) handedIn.Put(name, Texels{});
+    town_.Gather(scene_.world(), FitView({200, 200}, {200, 200}), 1.0f / 60, handedIn);
+    EXPECT_EQ(handedIn.Count(), pictures.flat.size());
+    std::vector<std::string> planes;
+    for (const RecordingPainter::Call& c : Paint().Of(RecordingPainter::Call::Plane)) {
+        if (art::DescribePicture(c.picture).walks) continue;
+        EXPECT_EQ(c.frame, 0) << c.picture;
+        if (std::find(planes.begin(), planes.end(), c.picture) == planes.end()) {
+            planes.push_back(c.picture);
+        }
+    }
+    // Painted far to near; listed in scene order.
+    std::vector<std::string> listed = pictures.planes;
+    std::sort(planes.begin(), planes.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(planes, listed);
+}
+
+TEST_F(TownFrameTest, WithoutACameraNoPicturesAreListed) {
+    Load(R"({ "name": "Grass", "components": [ { "type": "SpriteRenderer",
+        "Sprite": "ground-grass", "Size": [100, 100] } ] })");
+    scene_.Frame();
+    const TownPictures pictures = PicturesOfTown(scene_.world());
+    EXPECT_TRUE(pictures.flat.empty());
+    EXPECT_TRUE(pictures.planes.empty());
+}
+
 TEST_F(TownFrameTest, PeopleStepWhileTheyMove) {
     Load(std::string(kSlantedCamera) + R"(,
         { "name": "Walker", "components": [ { "type": "SpriteRenderer", "Sprite": "passenger",

@@ -51,6 +51,8 @@ public:
     // town alone.
     void SetDrawScreens(bool on) { drawScreens_ = on; }
     long TriangleCount() const { return batch_.TriangleCount(); }
+    // The flat pictures' texels, painted on first use (or handed in, painted ahead).
+    render::TexelCache& Texels() { return texels_; }
 
 private:
     // The flat layer: the town's flat pictures painted row by row, with the software

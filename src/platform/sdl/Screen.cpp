@@ -2,8 +2,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
+#include "art/Pictures.h"
 #include "engine/MuteToggle.h"
 #include "engine/Prefs.h"
 #include "engine/World.h"
@@ -56,6 +62,7 @@ std::optional<PointerEdge> PointerEdgeOf(const SDL_Event& e, SDL_Window* window)
 Screen::Screen(int width, int height) : width_(width), height_(height) {}
 
 Screen::~Screen() {
+    ahead_.reset();
     audio_.reset();
     renderer_.reset();
     text_.reset();
@@ -71,6 +78,104 @@ void Screen::Prepare(bool smooth, const std::vector<std::filesystem::path>& font
     text_ = std::make_unique<TextCache>(sdlRenderer_, fontFolders);
     renderer_ = std::make_unique<Renderer>(sdlRenderer_, *art_, *text_, ground);
     audio_ = AudioDevice::Open(audioError_);
+}
+
+// Pictures painted by name ahead of the first frame: the thread paints them in turn, and
+// the first frame, when it comes, paints itself those the thread has not begun and waits for
+// the one it is painting.
+struct Screen::PaintingAhead {
+    struct Picture {
+        std::string name;
+        bool flat = false;  // the flat layer's texels, else a texture of the art
+        enum class State { Waiting, Painting, Painted } state = State::Waiting;
+        art::Canvas canvas{0, 0};
+        render::Texels texels;
+    };
+    std::mutex mutex;
+    std::condition_variable painted;
+    std::vector<Picture> pictures;
+    std::thread thread;
+
+    // The next picture nobody has begun, now this caller's to paint; null when none is left.
+    Picture* Claim() {
+        std::lock_guard lock(mutex);
+        for (Picture& p : pictures) {
+            if (p.state == Picture::State::Waiting) {
+                p.state = Picture::State::Painting;
+                return &p;
+            }
+        }
+        return nullptr;
+    }
+    void Paint(Picture& p) {
+        art::Canvas canvas = art::PaintPicture(p.name);
+        render::Texels texels;
+        if (p.flat) texels = render::MakeTexels(canvas.Argb(), canvas.Width(), canvas.Height());
+        std::lock_guard lock(mutex);
+        if (p.flat) {
+            p.texels = std::move(texels);
+        } else {
+            p.canvas = std::move(canvas);
+        }
+        p.state = Picture::State::Painted;
+        painted.notify_all();
+    }
+    // Every picture painted, by the thread or by the caller.
+    void Finish() {
+        while (Picture* p = Claim()) Paint(*p);
+        std::unique_lock lock(mutex);
+        painted.wait(lock, [this] {
+            return std::all_of(pictures.begin(), pictures.end(),
+                               [](const Picture& p) { return p.state == Picture::State::Painted; });
+        });
+    }
+    ~PaintingAhead() {
+        if (thread.joinable()) {
+            // The thread stops at the next picture nobody has begun.
+            {
+                std::lock_guard lock(mutex);
+                for (Picture& p : pictures) {
+                    if (p.state == Picture::State::Waiting) p.state = Picture::State::Painted;
+                }
+            }
+            thread.join();
+        }
+    }
+};
+
+void Screen::PaintAhead(render::TownPictures pictures) {
+    auto ahead = std::make_unique<PaintingAhead>();
+    auto add = [&](std::string& name, bool flat) {
+        PaintingAhead::Picture& p = ahead->pictures.emplace_back();
+        p.name = std::move(name);
+        p.flat = flat;
+    };
+    for (std::string& name : pictures.flat) add(name, true);
+    for (std::string& name : pictures.planes) add(name, false);
+    if (ahead->pictures.empty()) return;
+    try {
+        PaintingAhead* work = ahead.get();
+        ahead->thread = std::thread([work] {
+            while (PaintingAhead::Picture* p = work->Claim()) work->Paint(*p);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: each is painted as it is first drawn.
+        return;
+    }
+    ahead_ = std::move(ahead);
+}
+
+void Screen::TakePaintedAhead() {
+    if (!ahead_) return;
+    ahead_->Finish();
+    for (PaintingAhead::Picture& p : ahead_->pictures) {
+        if (p.flat) {
+            renderer_->Texels().Put(p.name, std::move(p.texels));
+        } else {
+            art_->Put(p.name, 0, p.canvas);
+        }
+    }
+    ahead_.reset();
 }
 
 const char* Screen::RendererName() const {
@@ -98,12 +203,14 @@ void Screen::BeginGameFrame(World& world, PointerSample& pointer) {
     world.SetScreenSize({static_cast<float>(width_), static_cast<float>(height_)});
     render::PointerTracker::Sample s = pointer_.Next();
     pointer.down = s.down;
-    pointer.position = render::ToView(WindowBox(), s.position);
+    // Before the window opens the pointer has not moved, and the window is the view.
+    pointer.position = window_ ? render::ToView(WindowBox(), s.position) : s.position;
 }
 
 void Screen::DrawGame(World& world) {
     if (!drawnOnce_) {
         drawnOnce_ = true;
+        TakePaintedAhead();
         if (!audioError_.empty()) world.Services().LogInfo("no sound: " + audioError_);
         if (!text_->Error().empty()) world.Services().LogError(text_->Error());
     }

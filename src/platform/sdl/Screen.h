@@ -8,6 +8,7 @@
 #include "engine/Backend.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlPointer.h"
+#include "render/TownFrame.h"
 #include "render/View.h"
 
 struct SDL_Window;
@@ -50,6 +51,12 @@ public:
     void Prepare(bool smooth, const std::vector<std::filesystem::path>& fontFolders,
                  GroundPath ground);
 
+    // Paints `pictures` (render::PicturesOfTown of the world as its first frame will be
+    // drawn) on a thread of their own, so that they are painted while the window opens; the
+    // first frame drawn takes them, painting itself those the thread has not begun. Without a
+    // thread they are painted as they are first drawn, as any other picture.
+    void PaintAhead(render::TownPictures pictures);
+
     SDL_Window* Window() const { return window_; }
     SDL_Renderer* SdlRenderer() const { return sdlRenderer_; }
     Renderer& Game() { return *renderer_; }
@@ -90,6 +97,10 @@ private:
     std::string audioError_;
     SdlPointer pointer_;
 
+    // Takes the pictures painted ahead into the art and the flat layer's texels.
+    void TakePaintedAhead();
+    struct PaintingAhead;
+    std::unique_ptr<PaintingAhead> ahead_;
     bool drawnOnce_ = false;
     int drawnScene_ = -1;
     bool wasControlPressed_ = false;

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "art/Pictures.h"
 #include "engine/Ui.h"
@@ -36,8 +38,7 @@ double Seconds(uint64_t ticks) {
 }
 
 // The window's icon: the classic taxi.
-void SetIcon(SDL_Window* window) {
-    art::IconPixels icon = art::PaintWindowIcon();
+void SetIcon(SDL_Window* window, art::IconPixels icon) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
         icon.argb.data(), icon.size, icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return;
@@ -89,14 +90,33 @@ bool MayDrawOnGraphicsProcessor(const std::filesystem::path& dev, const char* al
 
 std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::string& error,
                                              int& status) {
+    std::unique_ptr<SdlBackend> b = Create(options);
+    if (!b->OpenWindow(error, status)) return nullptr;
+    return b;
+}
+
+std::unique_ptr<SdlBackend> SdlBackend::Create(const WindowOptions& options) {
+    return std::unique_ptr<SdlBackend>(new SdlBackend(options));
+}
+
+bool SdlBackend::OpenWindow(std::string& error, int& status) {
+    const WindowOptions& options = options_;
     status = 1;
+    if (screen_.Window()) return true;
+    // The icon is painted while SDL opens its display.
+    std::future<art::IconPixels> icon;
+    try {
+        icon = std::async(std::launch::async, art::PaintWindowIcon);
+    } catch (const std::system_error&) {
+        icon = std::async(std::launch::deferred, art::PaintWindowIcon);
+    }
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     bool driverChosen = chosen && *chosen;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display to open a window on (") + SDL_GetError() +
                 "); to play without one, run: taxi sim --autoplay";
         status = kNoDisplay;
-        return nullptr;
+        return false;
     }
     // Without a display SDL quietly falls back to drivers that show nothing; only a
     // deliberate choice of one (tests, benchmarks) counts as a window.
@@ -104,10 +124,9 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         error = "no display to open a window on; to play without one, run: taxi sim --autoplay";
         status = kNoDisplay;
-        return nullptr;
+        return false;
     }
 
-    std::unique_ptr<SdlBackend> b(new SdlBackend(options));
     int w = std::max(options.width, 1), h = std::max(options.height, 1);
     if (!options.sizeChosen) {
         // A phone-shaped window taller than the screen would be cut; shrink it, shape kept.
@@ -124,10 +143,10 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
                          h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         error = std::string("cannot open the window: ") + SDL_GetError();
-        return nullptr;
+        return false;
     }
-    b->screen_.SetWindow(window);
-    SetIcon(window);
+    screen_.SetWindow(window);
+    SetIcon(window, icon.get());
 
     Uint32 flags = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     // The software renderer draws into the window's own pixels; left to itself SDL would
@@ -158,23 +177,25 @@ std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::
     if (!renderer) {
         error = std::string("cannot draw into the window (") + options.renderer +
                 " renderer): " + SDL_GetError();
-        return nullptr;
+        return false;
     }
-    b->screen_.SetRenderer(renderer);
+    screen_.SetRenderer(renderer);
     SDL_RendererInfo info;
     bool softwareDrawing = true;
     if (SDL_GetRendererInfo(renderer, &info) == 0) {
-        b->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         softwareDrawing =
             (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0;
     }
 
-    b->screen_.Prepare(!softwareDrawing,
-                       {options.content / "fonts", "/usr/share/fonts/truetype/dejavu",
-                        "/usr/share/fonts/TTF", "/usr/local/share/fonts"},
-                       GroundPath::Rows);
-    b->lastFrame_ = SDL_GetPerformanceCounter();
-    return b;
+    screen_.Prepare(!softwareDrawing,
+                    {options.content / "fonts", "/usr/share/fonts/truetype/dejavu",
+                     "/usr/share/fonts/TTF", "/usr/local/share/fonts"},
+                    GroundPath::Rows);
+    lastFrame_ = SDL_GetPerformanceCounter();
+    // A frame begun before the window opened counts its work from here.
+    if (framesRun_ > 0) frameBegan_ = lastFrame_;
+    return true;
 }
 
 SdlBackend::~SdlBackend() = default;
@@ -267,6 +288,16 @@ void SdlBackend::ScreenshotAtEnd(World& world) {
 
 bool SdlBackend::NextFrame(World& world, double& realDeltaTime, PointerSample& pointer) {
     if (options_.frames > 0 && framesRun_ >= options_.frames) return false;
+    if (!screen_.Window()) {
+        // The first frame may begin before the window opens: there are no events to read
+        // yet and no frame before it to keep pace with. Later ones need the window.
+        if (framesRun_ > 0) return false;
+        realDeltaTime = kNominalFrame;
+        frameBegan_ = SDL_GetPerformanceCounter();
+        screen_.BeginGameFrame(world, pointer);
+        ++framesRun_;
+        return true;
+    }
     // A video begun in the last frame plays now, before the game's next frame.
     if (!quit_ && videos_->Waiting()) PlayVideo(world);
     if (!quit_) {

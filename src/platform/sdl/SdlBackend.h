@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/Backend.h"
 #include "platform/sdl/Screen.h"
@@ -43,6 +44,13 @@ public:
     // Opens the window; null with `error` (one line) and `status` set when it cannot.
     static std::unique_ptr<SdlBackend> Open(const WindowOptions& options, std::string& error,
                                             int& status);
+    // The backend with its window not open yet: the game's first frame may begin (and its
+    // world update run) before OpenWindow(), which it has to be presented after.
+    static std::unique_ptr<SdlBackend> Create(const WindowOptions& options);
+    // Opens the window; false with `error` (one line) and `status` set when it cannot.
+    bool OpenWindow(std::string& error, int& status);
+    // Paints `pictures` on a thread of their own while the window opens (Screen::PaintAhead).
+    void PaintAhead(render::TownPictures pictures) { screen_.PaintAhead(std::move(pictures)); }
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;

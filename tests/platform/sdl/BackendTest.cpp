@@ -18,6 +18,7 @@
 #include "engine/SceneFile.h"
 #include "engine/World.h"
 #include "platform/sdl/OffscreenWindow.h"
+#include "render/TownFrame.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPng.h"
 
@@ -227,6 +228,97 @@ TEST_F(BackendTest, TheScreenshotIsTheFrameAfterTheLastOne) {
         }
     }
     EXPECT_TRUE(reported);
+}
+
+// The game's first frame is worked out before the window opens and the town's pictures it
+// shows are painted on a second thread meanwhile: what the frame shows, and the textures it
+// made, are those of a frame that painted everything itself.
+TEST_F(BackendTest, AFirstFrameWithItsPicturesPaintedAheadIsTheSame) {
+    const Json scene = Json::parse(R"({ "objects": [
+        { "name": "Camera", "position": [1.5, 18, -10], "rotation": [60, 0, 0],
+          "components": [ { "type": "Camera", "FieldOfView": 55 } ] },
+        { "name": "Ground", "components": [ { "type": "SpriteRenderer", "Sprite": "ground-grass",
+          "Size": [100, 100], "Tiling": [12, 12], "Order": -10 } ] },
+        { "name": "Lot", "position": [6, 0, 6], "components": [ { "type": "SpriteRenderer",
+          "Sprite": "ground-pavement", "Size": [6.4, 6.4], "Order": -6 } ] },
+        { "name": "Road", "position": [0, 0, 4], "components": [ { "type": "SpriteRenderer",
+          "Sprite": "road", "Size": [4, 30] } ] },
+        { "name": "Zone", "position": [0, 0, 8], "components": [ { "type": "SpriteRenderer",
+          "Sprite": "zone-pickup", "Size": [3.2, 3.2], "Order": 2 } ] },
+        { "name": "Taxi", "position": [1, 0, 5], "components": [ { "type": "SpriteRenderer",
+          "Sprite": "car0", "Size": [1, 2], "Order": 5 } ] },
+        { "name": "Parked", "position": [-3, 0, 6], "components": [ { "type": "Block",
+          "Kind": "car", "Sprite": "van", "Size": [1, 2], "Height": 1.2 } ] },
+        { "name": "House", "position": [-7, 0, 8], "components": [ { "type": "Block",
+          "Kind": "building", "Size": [5, 5], "Height": 6 } ] } ] })");
+    struct Shown {
+        std::vector<uint32_t> pixels;
+        size_t textures = 0;
+    };
+    auto firstFrame = [&](bool ahead) {
+        Shown shown;
+        World world(types_);
+        std::string error;
+        EXPECT_TRUE(LoadSceneJson(world, scene, "test", error)) << error;
+        WindowOptions options = Window(120, 160, 1);
+        options.sizeChosen = true;
+        options.renderer = "software";
+        std::unique_ptr<SdlBackend> backend = SdlBackend::Create(options);
+        double dt = 0;
+        PointerSample p;
+        int status = 0;
+        if (ahead) {
+            EXPECT_TRUE(backend->NextFrame(world, dt, p));
+            world.Frame(dt, p);
+            render::TownPictures pictures = render::PicturesOfTown(world);
+            EXPECT_FALSE(pictures.flat.empty());
+            EXPECT_FALSE(pictures.planes.empty());
+            backend->PaintAhead(std::move(pictures));
+            EXPECT_TRUE(backend->OpenWindow(error, status)) << error;
+        } else {
+            EXPECT_TRUE(backend->OpenWindow(error, status)) << error;
+            EXPECT_TRUE(backend->NextFrame(world, dt, p));
+            world.Frame(dt, p);
+        }
+        backend->Present(world);
+        SDL_Renderer* renderer = SDL_GetRenderer(backend->Window());
+        shown.pixels.resize(120 * 160);
+        EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                       shown.pixels.data(), 120 * 4),
+                  0)
+            << SDL_GetError();
+        shown.textures = backend->Pictures().TextureCount();
+        return shown;
+    };
+    const Shown painted = firstFrame(false);
+    const Shown ahead = firstFrame(true);
+    EXPECT_GT(painted.textures, 0u);
+    EXPECT_EQ(ahead.textures, painted.textures);
+    size_t differing = 0;
+    for (size_t i = 0; i < painted.pixels.size(); ++i)
+        differing += painted.pixels[i] != ahead.pixels[i];
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST_F(BackendTest, BeforeTheWindowOpensOnlyTheFirstFrameRuns) {
+    WindowOptions options = Window(90, 160);
+    options.sizeChosen = true;
+    options.renderer = "software";
+    std::unique_ptr<SdlBackend> backend = SdlBackend::Create(options);
+    double dt = 0;
+    PointerSample p;
+    ASSERT_TRUE(backend->NextFrame(*world_, dt, p));
+    EXPECT_DOUBLE_EQ(dt, 1.0 / 60);
+    EXPECT_FALSE(p.down);
+    EXPECT_EQ(world_->ScreenSize().x, 90);
+    EXPECT_EQ(world_->ScreenSize().y, 160);
+    world_->Frame(dt, p);
+    EXPECT_FALSE(backend->NextFrame(*world_, dt, p));
+    std::string error;
+    int status = 0;
+    ASSERT_TRUE(backend->OpenWindow(error, status)) << error;
+    backend->Present(*world_);
+    EXPECT_TRUE(backend->NextFrame(*world_, dt, p));
 }
 
 TEST_F(BackendTest, WithoutAFrameCountTheScreenshotIsTakenAsTheGameEnds) {

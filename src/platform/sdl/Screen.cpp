@@ -144,6 +144,10 @@ struct Screen::PaintingAhead {
 };
 
 void Screen::PaintAhead(render::TownPictures pictures) {
+#if defined(TAXI_NO_THREADS)
+    // Built without threads (the browser): each is painted as it is first drawn.
+    (void)pictures;
+#else
     auto ahead = std::make_unique<PaintingAhead>();
     auto add = [&](std::string& name, bool flat) {
         PaintingAhead::Picture& p = ahead->pictures.emplace_back();
@@ -163,6 +167,7 @@ void Screen::PaintAhead(render::TownPictures pictures) {
         return;
     }
     ahead_ = std::move(ahead);
+#endif
 }
 
 void Screen::TakePaintedAhead() {

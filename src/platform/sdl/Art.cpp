@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sdl/SoftwareBlit.h"
+
 namespace taxi::sdl {
 
 Art::Art(SDL_Renderer* renderer, bool smooth) : renderer_(renderer), smooth_(smooth) {}
@@ -34,7 +36,7 @@ constexpr long kPaintInRowsFrom = 64 * 1024;
 constexpr int kStripColumns = 32;
 
 SDL_Texture* NewTexture(SDL_Renderer* renderer, int width, int height, bool smooth) {
-    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, PictureAccess(renderer),
                                        width, height);
     if (!t) return nullptr;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -135,9 +137,10 @@ bool Art::PaintNarrow(SizedEntry& e, std::string_view name, int frame, int width
     return true;
 }
 
-void CopyTexture(SDL_Renderer* renderer, const Art::Texture& t, const SDL_FRect& to) {
+void CopyTexture(SDL_Renderer* renderer, const Art::Texture& t, const SDL_FRect& to,
+                 SDL_Surface* target) {
     if (t.strip <= 0 || t.width <= 0) {
-        SDL_RenderCopyF(renderer, t.texture, nullptr, &to);
+        CopyPicture(renderer, target, t.texture, nullptr, to);
         return;
     }
     // Each piece at its own size where `to` is the picture's (as it is drawn), so every
@@ -147,7 +150,7 @@ void CopyTexture(SDL_Renderer* renderer, const Art::Texture& t, const SDL_FRect&
         const SDL_Rect src{fromX, 0, columns, t.height};
         const SDL_FRect dst{to.x + static_cast<float>(toX) * k, to.y,
                             static_cast<float>(columns) * k, to.h};
-        SDL_RenderCopyF(renderer, t.texture, &src, &dst);
+        CopyPicture(renderer, target, t.texture, &src, dst);
     };
     piece(0, 0, t.left);
     for (int x = t.left; x < t.width - t.right; x += t.strip) {

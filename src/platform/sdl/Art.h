@@ -16,6 +16,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_FRect;
+struct SDL_Surface;
 
 namespace taxi::sdl {
 
@@ -83,7 +84,9 @@ private:
     std::vector<uint32_t> kept_;  // the same with a picture's middle kept as a strip
 };
 
-// Draws `texture` into `to`, a strip kept for its middle as often as the middle needs.
-void CopyTexture(SDL_Renderer* renderer, const Art::Texture& texture, const SDL_FRect& to);
+// Draws `texture` into `to`, a strip kept for its middle as often as the middle needs; with
+// `target` (the software renderer's pixels), unscaled pieces are blended straight into it.
+void CopyTexture(SDL_Renderer* renderer, const Art::Texture& texture, const SDL_FRect& to,
+                 SDL_Surface* target = nullptr);
 
 }  // namespace taxi::sdl

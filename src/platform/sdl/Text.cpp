@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/sdl/SoftwareBlit.h"
+
 namespace taxi::sdl {
 
 namespace {
@@ -118,7 +120,16 @@ SDL_Texture* TextCache::Render(std::string_view text, TTF_Font* font, int wrapWi
         }
         SDL_UnlockSurface(surface);
     }
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    // Made so that the software renderer can blend it straight into the window's pixels.
+    SDL_Texture* texture = nullptr;
+    if (PictureAccess(renderer_) == SDL_TEXTUREACCESS_STREAMING &&
+        surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
+        if (texture) SDL_UpdateTexture(texture, nullptr, surface->pixels, surface->pitch);
+    } else {
+        texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    }
     width = surface->w;
     height = surface->h;
     SDL_FreeSurface(surface);

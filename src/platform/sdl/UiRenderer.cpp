@@ -1,7 +1,7 @@
 // The screens, as render/'s ScreenLayout lays them out: pictures copied from textures painted
 // at their size (or stretched, where a size could not be painted this frame), rectangles
-// filled (with the software renderer, blended straight into the window's pixels), and texts
-// from the text cache.
+// filled, and texts from the text cache. With the software renderer the fills and the
+// unscaled copies are blended straight into the window's pixels.
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "engine/World.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlConvert.h"
+#include "platform/sdl/SoftwareBlit.h"
 #include "platform/sdl/SoftwareFill.h"
 #include "render/ScreenLayout.h"
 
@@ -43,9 +44,16 @@ void Renderer::DrawUi(World& world) {
     const double now = static_cast<double>(SDL_GetTicks64()) / 1000.0;
     const std::vector<render::ScreenItem>& items = screens_.Lay(world, box_, now);
     const float units = screens_.Units();
-    // The pixels the software renderer draws into, found at the first plain rectangle.
+    // The pixels the software renderer draws into, found at the first thing drawn.
     SDL_Surface* target = nullptr;
     bool targetFound = false;
+    auto pixels = [&] {
+        if (!targetFound) {
+            target = SoftwareTarget(renderer_);
+            targetFound = true;
+        }
+        return target;
+    };
 
     for (const render::ScreenItem& item : items) {
         const float fade = item.fade, shade = item.shade;
@@ -58,11 +66,7 @@ void Renderer::DrawUi(World& world) {
                 const SDL_Color colour{
                     render::ToByte(img.Tint.r * shade), render::ToByte(img.Tint.g * shade),
                     render::ToByte(img.Tint.b * shade), render::ToByte(img.Tint.a * fade)};
-                if (!targetFound) {
-                    target = SoftwareTarget(renderer_);
-                    targetFound = true;
-                }
-                if (!FillBlendedRect(renderer_, target, dst, colour)) {
+                if (!FillBlendedRect(renderer_, pixels(), dst, colour)) {
                     SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, colour.a);
                     SDL_RenderFillRectF(renderer_, &dst);
                 }
@@ -86,13 +90,13 @@ void Renderer::DrawUi(World& world) {
                 if (s && s->texture) {
                     SDL_FRect dst = ToFRect(under);
                     ClearMods(s->texture, fade);
-                    CopyTexture(renderer_, *s, dst);
+                    CopyTexture(renderer_, *s, dst, pixels());
                 }
             }
             if (const Art::Texture* t = art_.Sized(name, 0, w, h, info.slice > 0 ? corner : -1, -1,
                                                    render::BakedTint(img.Tint, shade), true)) {
                 ClearMods(t->texture, fade);
-                CopyTexture(renderer_, *t, to);
+                CopyTexture(renderer_, *t, to, pixels());
                 continue;
             }
             const Art::Texture& base = art_.Get(name);
@@ -133,11 +137,11 @@ void Renderer::DrawUi(World& world) {
                     SDL_FRect under = to;
                     under.y += render::ShadowDrop(laid->pixelSize);
                     ClearMods(shadow->texture, fade);
-                    SDL_RenderCopyF(renderer_, shadow->texture, nullptr, &under);
+                    CopyPicture(renderer_, pixels(), shadow->texture, nullptr, under);
                 }
             }
             ClearMods(laid->texture, fade);
-            SDL_RenderCopyF(renderer_, laid->texture, nullptr, &to);
+            CopyPicture(renderer_, pixels(), laid->texture, nullptr, to);
         }
     }
 }

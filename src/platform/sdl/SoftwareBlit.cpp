@@ -1,0 +1,242 @@
+#include "platform/sdl/SoftwareBlit.h"
+
+#include <cstddef>
+
+#include "platform/sdl/SoftwareFill.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace taxi::sdl {
+
+namespace {
+
+inline uint32_t Channel(uint32_t pixel, int shift) {
+    return pixel >> shift & 255u;
+}
+
+// One pixel of BlendPixelAlpha(): also the plain form of its four-at-a-time loop.
+inline uint32_t PixelAlpha(uint32_t s, uint32_t d) {
+    const uint32_t a = s >> 24;
+    if (a == 0) return d;
+    if (a == 255) return s;
+    const uint32_t keep = 255 - a;
+    uint32_t out = ((a * 255 >> 8) + (Channel(d, 24) * keep >> 8)) << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        out |= ((Channel(s, shift) * a >> 8) + (Channel(d, shift) * keep >> 8)) << shift;
+    }
+    return out;
+}
+
+// One pixel of BlendModulated().
+inline uint32_t Modulated(uint32_t s, uint32_t d, SDL_Color mod, bool alphaByte) {
+    const uint32_t a = Channel(s, 24) * mod.a / 255, keep = 255 - a;
+    auto channel = [&](int shift, uint32_t m) {
+        const uint32_t c = Channel(s, shift) * m / 255 * a / 255;
+        return (c + keep * Channel(d, shift) / 255) << shift;
+    };
+    const uint32_t top = alphaByte ? (a + keep * Channel(d, 24) / 255) << 24 : 0u;
+    return top | channel(16, mod.r) | channel(8, mod.g) | channel(0, mod.b);
+}
+
+#if defined(__SSE2__)
+// v / 255 rounded down in each 16-bit lane, exact for every v up to 255 * 255.
+inline __m128i Divide255(__m128i v) {
+    const __m128i one = _mm_set1_epi16(1);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+}
+#endif
+
+// The clip rectangle SDL's software renderer sets on its target before it draws: the
+// viewport, within the clip rectangle (moved by the viewport) and the surface. False when
+// nothing can be drawn.
+bool DrawBounds(SDL_Renderer* renderer, const SDL_Surface* target, const SDL_Rect& viewport,
+                SDL_Rect& bounds) {
+    bounds = viewport;
+    if (SDL_RenderIsClipEnabled(renderer)) {
+        SDL_Rect clip;
+        SDL_RenderGetClipRect(renderer, &clip);
+        clip.x += viewport.x;
+        clip.y += viewport.y;
+        if (!SDL_IntersectRect(&viewport, &clip, &bounds)) return false;
+    }
+    const SDL_Rect whole{0, 0, target->w, target->h};
+    return SDL_IntersectRect(&bounds, &whole, &bounds);
+}
+
+}  // namespace
+
+void BlendPixelAlpha(uint32_t* target, int targetStride, const uint32_t* source, int sourceStride,
+                     int w, int h) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(255);
+    const __m128i low = _mm_set1_epi16(255);
+    // The alpha byte's lane of each pixel, whose source is multiplied by 255 rather than a.
+    const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    // Two pixels widened to 16-bit lanes, with their alphas in `alpha` (each in the four
+    // lanes of its pixel).
+    auto blendTwo = [&](__m128i s, __m128i d, __m128i alpha) {
+        const __m128i fromSource = _mm_mullo_epi16(s, _mm_or_si128(alpha, alphaLane));
+        const __m128i fromTarget = _mm_mullo_epi16(d, _mm_xor_si128(alpha, low));
+        return _mm_add_epi16(_mm_srli_epi16(fromSource, 8), _mm_srli_epi16(fromTarget, 8));
+    };
+#endif
+    for (int row = 0; row < h; ++row) {
+        const uint32_t* s = source + static_cast<ptrdiff_t>(row) * sourceStride;
+        uint32_t* d = target + static_cast<ptrdiff_t>(row) * targetStride;
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= w; i += 4) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i alpha = _mm_srli_epi32(sv, 24);
+            const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
+            const __m128i whole = _mm_cmpeq_epi32(alpha, opaque);
+            // Runs of clear pixels (a text's surroundings) and of opaque ones (a panel's
+            // inside) are most of what is copied.
+            if (_mm_movemask_epi8(clear) == 0xffff) continue;
+            if (_mm_movemask_epi8(whole) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
+                continue;
+            }
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const __m128i twice = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
+            const __m128i lo = blendTwo(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero),
+                                        _mm_unpacklo_epi32(twice, twice));
+            const __m128i hi = blendTwo(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero),
+                                        _mm_unpackhi_epi32(twice, twice));
+            const __m128i blended = _mm_packus_epi16(lo, hi);
+            const __m128i kept =
+                _mm_or_si128(_mm_and_si128(clear, dv), _mm_andnot_si128(clear, blended));
+            const __m128i out =
+                _mm_or_si128(_mm_and_si128(whole, sv), _mm_andnot_si128(whole, kept));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+        }
+#endif
+        // The rest of the row (all of it without SSE2).
+        for (; i < w; ++i) d[i] = PixelAlpha(s[i], d[i]);
+    }
+}
+
+void BlendModulated(uint32_t* target, int targetStride, const uint32_t* source, int sourceStride,
+                    int w, int h, SDL_Color mod, bool alphaByte) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(255);
+    // Lanes in the order of a pixel's bytes in memory: blue, green, red, alpha.
+    const __m128i mods = _mm_set_epi16(mod.a, mod.r, mod.g, mod.b, mod.a, mod.r, mod.g, mod.b);
+    const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i keepRgb = _mm_set1_epi32(alphaByte ? -1 : 0x00ffffff);
+    auto blendTwo = [&](__m128i s, __m128i d) {
+        const __m128i modulated = Divide255(_mm_mullo_epi16(s, mods));
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(modulated, 0xff), 0xff);
+        // The colour premultiplied by the alpha; the alpha lane keeps the alpha itself.
+        const __m128i premultiplied =
+            _mm_or_si128(_mm_andnot_si128(alphaLane, Divide255(_mm_mullo_epi16(modulated, alpha))),
+                         _mm_and_si128(alphaLane, modulated));
+        return _mm_add_epi16(premultiplied,
+                             Divide255(_mm_mullo_epi16(d, _mm_xor_si128(alpha, low))));
+    };
+#endif
+    for (int row = 0; row < h; ++row) {
+        const uint32_t* s = source + static_cast<ptrdiff_t>(row) * sourceStride;
+        uint32_t* d = target + static_cast<ptrdiff_t>(row) * targetStride;
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= w; i += 4) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const __m128i lo = blendTwo(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+            const __m128i hi = blendTwo(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                             _mm_and_si128(_mm_packus_epi16(lo, hi), keepRgb));
+        }
+#endif
+        for (; i < w; ++i) d[i] = Modulated(s[i], d[i], mod, alphaByte);
+    }
+}
+
+SDL_TextureAccess PictureAccess(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+        (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        return SDL_TEXTUREACCESS_STREAMING;
+    }
+    return SDL_TEXTUREACCESS_STATIC;
+}
+
+bool CopyBlended(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* texture,
+                 const SDL_Rect* source, const SDL_FRect& to) {
+    if (!texture || !WritesPlainly(renderer, target) || target->pitch % 4 != 0) return false;
+    // SDL draws nothing while its window is hidden: left to it.
+    if (SDL_Window* window = SDL_RenderGetWindow(renderer);
+        window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) {
+        return false;
+    }
+    Uint32 format = 0;
+    int access = 0, width = 0, height = 0;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (SDL_QueryTexture(texture, &format, &access, &width, &height) != 0 ||
+        format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING ||
+        SDL_GetTextureBlendMode(texture, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) {
+        return false;
+    }
+
+    // As SDL_RenderCopyF: the part of the texture is `source` within it; the copy is unscaled
+    // when `to`'s size cut to whole pixels is the part's; nothing is drawn for a `to` outside
+    // the viewport. Its corner, cut to whole pixels and moved by the viewport, is then
+    // clipped as SDL_BlitSurface clips.
+    SDL_Rect from{0, 0, width, height};
+    if (source && !SDL_IntersectRect(source, &from, &from)) return true;
+    if (static_cast<int>(to.w) != from.w || static_cast<int>(to.h) != from.h) return false;
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(renderer, &viewport);
+    const SDL_FRect view{0, 0, static_cast<float>(viewport.w), static_cast<float>(viewport.h)};
+    if (!SDL_HasIntersectionF(&to, &view)) return true;
+    SDL_Rect bounds;
+    if (!DrawBounds(renderer, target, viewport, bounds)) return true;
+    int x = static_cast<int>(to.x) + viewport.x, y = static_cast<int>(to.y) + viewport.y;
+    int w = from.w, h = from.h;
+    if (const int cut = bounds.x - x; cut > 0) {
+        w -= cut;
+        x += cut;
+        from.x += cut;
+    }
+    if (const int over = x + w - bounds.x - bounds.w; over > 0) w -= over;
+    if (const int cut = bounds.y - y; cut > 0) {
+        h -= cut;
+        y += cut;
+        from.y += cut;
+    }
+    if (const int over = y + h - bounds.y - bounds.h; over > 0) h -= over;
+    if (w <= 0 || h <= 0) return true;
+
+    SDL_Color mod{255, 255, 255, 255};
+    SDL_GetTextureColorMod(texture, &mod.r, &mod.g, &mod.b);
+    SDL_GetTextureAlphaMod(texture, &mod.a);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0 || pitch % 4 != 0) return false;
+    SDL_RenderFlush(renderer);
+    const uint32_t* from32 = static_cast<const uint32_t*>(pixels) +
+                             static_cast<ptrdiff_t>(from.y) * (pitch / 4) + from.x;
+    uint32_t* to32 = static_cast<uint32_t*>(target->pixels) +
+                     static_cast<ptrdiff_t>(y) * (target->pitch / 4) + x;
+    // SDL takes its per-pixel alpha blit only without modulation, its generated one else.
+    if ((mod.r & mod.g & mod.b & mod.a) == 255) {
+        BlendPixelAlpha(to32, target->pitch / 4, from32, pitch / 4, w, h);
+    } else {
+        BlendModulated(to32, target->pitch / 4, from32, pitch / 4, w, h, mod,
+                       target->format->format == SDL_PIXELFORMAT_ARGB8888);
+    }
+    SDL_UnlockTexture(texture);
+    return true;
+}
+
+void CopyPicture(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* texture,
+                 const SDL_Rect* source, const SDL_FRect& to) {
+    if (!CopyBlended(renderer, target, texture, source, to)) {
+        SDL_RenderCopyF(renderer, texture, source, &to);
+    }
+}
+
+}  // namespace taxi::sdl

@@ -74,12 +74,12 @@ void BlendPixelAlpha(uint32_t* target, int targetStride, const uint32_t* source,
     const __m128i low = _mm_set1_epi16(255);
     // The alpha byte's lane of each pixel, whose source is multiplied by 255 rather than a.
     const __m128i alphaLane = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
-    // Two pixels widened to 16-bit lanes, with their alphas in `alpha` (each in the four
-    // lanes of its pixel).
+    // Two pixels widened to 16-bit lanes as v * 256, with their alphas in `alpha` (each in
+    // the four lanes of its pixel): the high half of v * 256 * m is v * m / 256.
     auto blendTwo = [&](__m128i s, __m128i d, __m128i alpha) {
-        const __m128i fromSource = _mm_mullo_epi16(s, _mm_or_si128(alpha, alphaLane));
-        const __m128i fromTarget = _mm_mullo_epi16(d, _mm_xor_si128(alpha, low));
-        return _mm_add_epi16(_mm_srli_epi16(fromSource, 8), _mm_srli_epi16(fromTarget, 8));
+        const __m128i fromSource = _mm_mulhi_epu16(s, _mm_or_si128(alpha, alphaLane));
+        const __m128i fromTarget = _mm_mulhi_epu16(d, _mm_xor_si128(alpha, low));
+        return _mm_add_epi16(fromSource, fromTarget);
     };
 #endif
     for (int row = 0; row < h; ++row) {
@@ -101,9 +101,9 @@ void BlendPixelAlpha(uint32_t* target, int targetStride, const uint32_t* source,
             }
             const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
             const __m128i twice = _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16));
-            const __m128i lo = blendTwo(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero),
+            const __m128i lo = blendTwo(_mm_unpacklo_epi8(zero, sv), _mm_unpacklo_epi8(zero, dv),
                                         _mm_unpacklo_epi32(twice, twice));
-            const __m128i hi = blendTwo(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero),
+            const __m128i hi = blendTwo(_mm_unpackhi_epi8(zero, sv), _mm_unpackhi_epi8(zero, dv),
                                         _mm_unpackhi_epi32(twice, twice));
             const __m128i blended = _mm_packus_epi16(lo, hi);
             const __m128i kept =

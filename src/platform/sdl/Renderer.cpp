@@ -19,9 +19,11 @@ Renderer::Renderer(SDL_Renderer* renderer, Art& art, TextCache& text, GroundPath
       text_(text),
       batch_(renderer),
       workers_(ground == GroundPath::Rows ? 0 : 1),
-      ground_(ground) {}
+      ground_(ground),
+      groundCopy_(renderer) {}
 
 Renderer::~Renderer() {
+    groundCopy_.Release();
     if (groundTarget_) SDL_DestroyTexture(groundTarget_);
     for (auto& [texels, texture] : flatTextures_) SDL_DestroyTexture(texture);
 }
@@ -105,7 +107,7 @@ void Renderer::DrawFlatLayer(const Color& background) {
     if (groundLocked_) {
         SDL_UnlockTexture(groundTarget_);
         groundLocked_ = false;
-        SDL_RenderCopy(renderer_, groundTarget_, nullptr, &dst);
+        if (!groundCopy_.CopyTo(dst)) SDL_RenderCopy(renderer_, groundTarget_, nullptr, &dst);
     }
 }
 
@@ -127,6 +129,7 @@ bool Renderer::CoversTarget(SDL_Surface* target, const SDL_Rect& box) const {
 
 uint32_t* Renderer::LockGround(int w, int h, int& stride) {
     if (!groundTarget_ || groundWidth_ != w || groundHeight_ != h) {
+        groundCopy_.Release();
         if (groundTarget_) SDL_DestroyTexture(groundTarget_);
         // In the output's own format where it is 32-bit RGB, so that copying it out is a
         // plain copy; the layer's pixels always carry a full alpha byte, which RGB888 ignores.
@@ -144,6 +147,7 @@ uint32_t* Renderer::LockGround(int w, int h, int& stride) {
         groundHeight_ = h;
         if (!groundTarget_) return nullptr;
         SDL_SetTextureBlendMode(groundTarget_, SDL_BLENDMODE_NONE);
+        if (groundCopy_.Ready()) groundCopy_.Adopt(groundTarget_, w, h);
     }
     void* pixels = nullptr;
     int pitch = 0;

@@ -14,6 +14,7 @@
 #include "engine/Math.h"
 #include "platform/sdl/Art.h"
 #include "platform/sdl/GeometryBatch.h"
+#include "platform/sdl/GlFrameCopy.h"
 #include "platform/sdl/Text.h"
 #include "render/Colours.h"
 #include "render/FlatLayer.h"
@@ -99,8 +100,10 @@ private:
     // This frame.
     render::Letterbox box_;
 
-    // The flat layer's pixels, as large as the view.
+    // The flat layer's pixels, as large as the view; with OpenGL copied into the window by
+    // `groundCopy_` where it can.
     SDL_Texture* groundTarget_ = nullptr;
+    GlFrameCopy groundCopy_;
     int groundWidth_ = 0, groundHeight_ = 0;
     bool groundLocked_ = false;
 

@@ -1,0 +1,52 @@
+#pragma once
+
+// Copies a streaming texture of SDL's OpenGL renderer into the window by a framebuffer blit
+// instead of drawing it as a textured rectangle.
+//
+// Where OpenGL itself runs on the processor (Mesa's llvmpipe) a whole-view textured
+// rectangle costs about as much as painting the view: every pixel goes through the shader,
+// the sampler and a channel swap, because SDL asks for its textures in RGBA order while the
+// window keeps BGRA. The texture is given BGRA storage here, so that its upload is a plain
+// copy and a blit into the window (same format, same size, rows in the window's order) is a
+// copy of rows. A graphics processor does either just as well.
+//
+// The blit bypasses SDL's state, so it is taken only when SDL draws into the window itself:
+// no render target, no scale, the viewport the whole output; what SDL has queued is drawn
+// first, and the scissor and framebuffer bindings are put back as SDL left them.
+
+#include <SDL.h>
+
+namespace taxi::sdl {
+
+class GlFrameCopy {
+public:
+    // Ready when `renderer` is SDL's OpenGL renderer and its OpenGL has framebuffer objects
+    // and textures of any size.
+    explicit GlFrameCopy(SDL_Renderer* renderer);
+    ~GlFrameCopy();
+    GlFrameCopy(const GlFrameCopy&) = delete;
+    GlFrameCopy& operator=(const GlFrameCopy&) = delete;
+
+    bool Ready() const { return ready_; }
+    // Gives `texture` (ARGB8888, streaming, w x h, made by this renderer) BGRA storage and a
+    // framebuffer to be read from; false (and nothing kept) if OpenGL refuses. A texture
+    // adopted before is let go.
+    bool Adopt(SDL_Texture* texture, int w, int h);
+    // Copies the adopted texture whole to `dst` (w x h of it, in output pixels, top-down);
+    // false if it cannot now (then nothing was drawn, and SDL_RenderCopy does it).
+    bool CopyTo(const SDL_Rect& dst);
+    // Lets the adopted texture go (before it is destroyed).
+    void Release();
+
+private:
+    struct Gl;
+
+    SDL_Renderer* renderer_;
+    Gl* gl_ = nullptr;
+    bool ready_ = false;
+    SDL_Texture* texture_ = nullptr;
+    unsigned framebuffer_ = 0;
+    int width_ = 0, height_ = 0;
+};
+
+}  // namespace taxi::sdl

@@ -1,0 +1,175 @@
+// The copy of a streaming texture into an OpenGL window by a framebuffer blit, on SDL's
+// offscreen driver with whatever OpenGL the machine has (skipped where it has none): each
+// pixel lands where SDL_RenderCopy would put it, channels and rows as painted.
+
+#include "platform/sdl/GlFrameCopy.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace taxi::sdl {
+namespace {
+
+// A pixel that tells its place and its channels apart: red from x, green from y, blue from
+// both, alpha full.
+uint32_t Pattern(int x, int y) {
+    return 0xff000000u | static_cast<uint32_t>((x * 7) & 0xff) << 16 |
+           static_cast<uint32_t>((y * 5) & 0xff) << 8 | static_cast<uint32_t>((x + 3 * y) & 0xff);
+}
+
+class GlFrameCopyTest : public ::testing::Test {
+protected:
+    void Open(int w, int h) {
+        const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+        if (!driver || std::string(driver) != "offscreen") {
+            GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
+        }
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        opened_ = true;
+        window_ = SDL_CreateWindow("copy", 0, 0, w, h, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+            SDL_RendererInfo info;
+            if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string(info.name) == "opengl") {
+                renderer_ = SDL_CreateRenderer(window_, i, SDL_RENDERER_ACCELERATED);
+            }
+        }
+        if (!renderer_) GTEST_SKIP() << "no OpenGL here: " << SDL_GetError();
+    }
+    void Close() {
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (opened_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        renderer_ = nullptr;
+        window_ = nullptr;
+        opened_ = false;
+    }
+    void TearDown() override { Close(); }
+    // The texture w x h filled with the pattern.
+    SDL_Texture* Painted(GlFrameCopy& copy, int w, int h) {
+        SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                                 SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!texture || !copy.Adopt(texture, w, h)) return texture;
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return texture;
+        for (int y = 0; y < h; ++y) {
+            uint32_t* row = static_cast<uint32_t*>(pixels) + static_cast<size_t>(y) * (pitch / 4);
+            for (int x = 0; x < w; ++x) row[x] = Pattern(x, y);
+        }
+        SDL_UnlockTexture(texture);
+        return texture;
+    }
+    std::vector<uint32_t> Read(int w, int h) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        EXPECT_EQ(SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                       w * 4),
+                  0)
+            << SDL_GetError();
+        return pixels;
+    }
+
+    bool opened_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+};
+
+// Where the texture goes in the window: the whole of it, or inside bars on either axis. The
+// clip rectangle is set as the renderer sets it for the view, which the blit must not heed
+// nor leave changed.
+TEST_F(GlFrameCopyTest, EachPixelLandsWhereTheRendererWouldCopyIt) {
+    struct Case {
+        int windowW, windowH;
+        SDL_Rect dst;
+    };
+    const Case cases[] = {
+        {64, 48, {0, 0, 64, 48}},
+        {64, 80, {0, 16, 64, 48}},
+        {90, 48, {13, 0, 64, 48}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.windowW) + "x" + std::to_string(c.windowH));
+        Open(c.windowW, c.windowH);
+        if (IsSkipped()) return;
+        GlFrameCopy copy(renderer_);
+        ASSERT_TRUE(copy.Ready()) << "OpenGL without framebuffer blits";
+        SDL_Texture* texture = Painted(copy, c.dst.w, c.dst.h);
+        ASSERT_NE(texture, nullptr);
+
+        SDL_SetRenderDrawColor(renderer_, 18, 18, 24, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderSetClipRect(renderer_, &c.dst);
+        // Something clipped drawn first, so that OpenGL's scissor is on as the copy comes;
+        // the copy then covers it.
+        SDL_SetRenderDrawColor(renderer_, 0, 255, 0, 255);
+        SDL_RenderFillRect(renderer_, nullptr);
+        ASSERT_TRUE(copy.CopyTo(c.dst));
+        // Drawn after it and clipped as before: a rectangle over the whole window shows only
+        // over the copy's first row.
+        SDL_SetRenderDrawColor(renderer_, 255, 0, 255, 255);
+        const SDL_Rect band{0, 0, c.windowW, c.dst.y + 1};
+        SDL_RenderFillRect(renderer_, &band);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+
+        const std::vector<uint32_t> pixels = Read(c.windowW, c.windowH);
+        int wrong = 0, firstWrongX = -1, firstWrongY = -1;
+        for (int y = 0; y < c.windowH; ++y) {
+            for (int x = 0; x < c.windowW; ++x) {
+                const bool inside =
+                    x >= c.dst.x && x < c.dst.x + c.dst.w && y >= c.dst.y && y < c.dst.y + c.dst.h;
+                uint32_t expected = 0xff121218u;
+                if (inside) {
+                    expected = y == c.dst.y ? 0xffff00ffu : Pattern(x - c.dst.x, y - c.dst.y);
+                }
+                if ((pixels[static_cast<size_t>(y) * c.windowW + x] | 0xff000000u) != expected &&
+                    wrong++ == 0) {
+                    firstWrongX = x;
+                    firstWrongY = y;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "first at " << firstWrongX << "," << firstWrongY;
+        copy.Release();
+        SDL_DestroyTexture(texture);
+        Close();
+    }
+}
+
+// Where SDL draws elsewhere than straight into the window, the copy declines and leaves the
+// drawing to SDL_RenderCopy.
+TEST_F(GlFrameCopyTest, DeclinesWhereSdlWouldNotDrawStraightIntoTheWindow) {
+    Open(64, 48);
+    if (IsSkipped()) return;
+    GlFrameCopy copy(renderer_);
+    ASSERT_TRUE(copy.Ready());
+    SDL_Texture* texture = Painted(copy, 32, 24);
+    ASSERT_NE(texture, nullptr);
+    SDL_Texture* target =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 64, 48);
+    ASSERT_NE(target, nullptr);
+
+    EXPECT_TRUE(copy.CopyTo({0, 0, 32, 24}));
+    EXPECT_FALSE(copy.CopyTo({0, 0, 16, 24}));   // not the texture's size
+    EXPECT_FALSE(copy.CopyTo({40, 0, 32, 24}));  // past the window's edge
+    ASSERT_EQ(SDL_SetRenderTarget(renderer_, target), 0);
+    EXPECT_FALSE(copy.CopyTo({0, 0, 32, 24}));
+    ASSERT_EQ(SDL_SetRenderTarget(renderer_, nullptr), 0);
+    SDL_RenderSetScale(renderer_, 2, 2);
+    EXPECT_FALSE(copy.CopyTo({0, 0, 32, 24}));
+    SDL_RenderSetScale(renderer_, 1, 1);
+    const SDL_Rect corner{8, 8, 40, 30};
+    SDL_RenderSetViewport(renderer_, &corner);
+    EXPECT_FALSE(copy.CopyTo({0, 0, 32, 24}));
+    SDL_RenderSetViewport(renderer_, nullptr);
+    EXPECT_TRUE(copy.CopyTo({0, 0, 32, 24}));
+    copy.Release();
+    EXPECT_FALSE(copy.CopyTo({0, 0, 32, 24}));  // nothing adopted
+    SDL_DestroyTexture(target);
+    SDL_DestroyTexture(texture);
+}
+
+}  // namespace
+}  // namespace taxi::sdl

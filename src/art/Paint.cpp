@@ -32,21 +32,36 @@ Rgba Paint::At(float y) const {
 Canvas::Canvas(int width, int height) : Canvas(width, height, 0, std::max(height, 1)) {}
 
 Canvas::Canvas(int width, int height, int firstRow, int rows)
+    : Canvas(width, height, firstRow, rows, std::max(width, 1), 0) {}
+
+Canvas::Canvas(int width, int height, int firstRow, int rows, int side, int strip)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
       top_(std::clamp(firstRow, 0, height_ - 1)),
-      rows_(std::clamp(rows, 1, height_ - top_)),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(rows_), Rgba{0, 0, 0, 0}) {}
+      rows_(std::clamp(rows, 1, height_ - top_)) {
+    side = std::max(side, 0);
+    strip = std::max(strip, 0);
+    if (2 * side + strip >= width_) {
+        // Nothing left out: every column is held.
+        leftHeld_ = rightFrom_ = held_ = width_;
+    } else {
+        leftHeld_ = side + strip;
+        rightFrom_ = width_ - side;
+        held_ = 2 * side + strip;
+        middleFrom_ = side;
+        middleTo_ = width_ - side;
+    }
+    pixels_.assign(static_cast<size_t>(held_) * static_cast<size_t>(rows_), Rgba{0, 0, 0, 0});
+}
 
 void Canvas::Clear(Rgba c) {
     Rgba premultiplied{c.r * c.a, c.g * c.a, c.b * c.a, c.a};
     std::fill(pixels_.begin(), pixels_.end(), premultiplied);
 }
 
-void Canvas::Blend(int x, int y, Rgba c, float coverage) {
+void Canvas::Blend(Rgba& d, Rgba c, float coverage) {
     float a = c.a * coverage;
     if (a <= 0) return;
-    Rgba& d = pixels_[static_cast<size_t>(y - top_) * width_ + x];
     float keep = 1 - a;
     d.r = c.r * a + d.r * keep;
     d.g = c.g * a + d.g * keep;
@@ -54,35 +69,96 @@ void Canvas::Blend(int x, int y, Rgba c, float coverage) {
     d.a = a + d.a * keep;
 }
 
+void Canvas::NoteReach(int ix0, int ix1, float alikeFrom, float alikeTo) {
+    if (middleTo_ <= middleFrom_ || ix1 <= middleFrom_ || ix0 >= middleTo_) return;
+    // The pixel centres of the middle's first and last columns must lie where it is alike.
+    if (!(alikeFrom <= static_cast<float>(middleFrom_) + 0.5f &&
+          alikeTo >= static_cast<float>(middleTo_ - 1) + 0.5f)) {
+        middleAlike_ = false;
+    }
+}
+
 template <class Distance>
 void Canvas::Fill(float x0, float y0, float x1, float y1, const Paint& paint, Distance distance,
-                  float edge) {
+                  float edge, float alikeFrom, float alikeTo) {
     const float reach = 1 + edge * 0.5f;
     int ix0 = std::max(0, static_cast<int>(std::floor(x0 - reach)));
     int iy0 = std::max(top_, static_cast<int>(std::floor(y0 - reach)));
     int ix1 = std::min(width_, static_cast<int>(std::ceil(x1 + reach)));
     int iy1 = std::min(top_ + rows_, static_cast<int>(std::ceil(y1 + reach)));
+    if (ix0 >= ix1 || iy0 >= iy1) return;
+    NoteReach(ix0, ix1, alikeFrom, alikeTo);
+    // Between these columns every pixel of a row is covered alike: worked out once a row.
+    const int alikeX0 = static_cast<int>(std::ceil(alikeFrom - 0.5f));
+    const int alikeX1 = static_cast<int>(std::floor(alikeTo - 0.5f)) + 1;
+    // The columns held: those at the left, then those at the right (none for a whole row).
+    const int leftTo = std::min(ix1, leftHeld_);
+    const int rightFrom = std::max(ix0, rightFrom_);
+    const int shift = rightFrom_ - leftHeld_;
     for (int y = iy0; y < iy1; ++y) {
         float py = y + 0.5f;
         Rgba c = paint.At(py);
-        for (int x = ix0; x < ix1; ++x) {
-            float d = distance(x + 0.5f, py);
-            float coverage = Clamp01(0.5f - d / edge);
-            if (coverage > 0) Blend(x, y, c, coverage);
-        }
+        Rgba* row = pixels_.data() + static_cast<size_t>(y - top_) * held_;
+        // Columns `from` to `to` held `by` places to the left of where they lie.
+        auto span = [&](int from, int to, int by) {
+            if (from >= to) return;
+            const int alikeFrom = std::clamp(alikeX0, from, to);
+            const int alikeTo = std::clamp(alikeX1, alikeFrom, to);
+            for (int x = from; x < alikeFrom; ++x) {
+                float coverage = Clamp01(0.5f - distance(x + 0.5f, py) / edge);
+                if (coverage > 0) Blend(row[x - by], c, coverage);
+            }
+            if (alikeFrom < alikeTo) {
+                float coverage = Clamp01(0.5f - distance(alikeFrom + 0.5f, py) / edge);
+                if (coverage > 0) {
+                    for (int x = alikeFrom; x < alikeTo; ++x) Blend(row[x - by], c, coverage);
+                }
+            }
+            for (int x = alikeTo; x < to; ++x) {
+                float coverage = Clamp01(0.5f - distance(x + 0.5f, py) / edge);
+                if (coverage > 0) Blend(row[x - by], c, coverage);
+            }
+        };
+        span(ix0, leftTo, 0);
+        span(rightFrom, ix1, shift);
     }
 }
+
+namespace {
+
+// How far a point lies outside a rectangle it is `qx`, `qy` beyond the sides of: its
+// distance from the nearest corner when beyond both, else from the one side (what hypot
+// gives when either is 0, without its cost at the many pixels along the sides and inside).
+inline float Outside(float qx, float qy) {
+    const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+    if (ox == 0) return oy;
+    if (oy == 0) return ox;
+    return std::hypot(ox, oy);
+}
+
+// Half the width of the columns, about the centre of a rounded rectangle `hx` wide (half)
+// with corners of `r` and an edge `edge` wide, where every pixel is covered as the others
+// of its row: there the distance is the vertical one alone, or deep enough inside that the
+// coverage is whole either way (a pixel to spare against rounding).
+float AlikeHalfWidth(float hx, float r, float edge) {
+    return hx - std::max(r, 0.5f * edge) - 1;
+}
+
+}  // namespace
 
 void Canvas::RoundedRect(float x0, float y0, float x1, float y1, float radius, const Paint& paint) {
     float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
     float hx = (x1 - x0) * 0.5f, hy = (y1 - y0) * 0.5f;
     float r = std::clamp(radius, 0.0f, std::min(hx, hy));
-    Fill(x0, y0, x1, y1, paint, [=](float x, float y) {
-        float qx = std::fabs(x - cx) - (hx - r);
-        float qy = std::fabs(y - cy) - (hy - r);
-        float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
-        return outside + std::min(std::max(qx, qy), 0.0f) - r;
-    });
+    const float alike = AlikeHalfWidth(hx, r, 1);
+    Fill(
+        x0, y0, x1, y1, paint,
+        [=](float x, float y) {
+            float qx = std::fabs(x - cx) - (hx - r);
+            float qy = std::fabs(y - cy) - (hy - r);
+            return Outside(qx, qy) + std::min(std::max(qx, qy), 0.0f) - r;
+        },
+        1, cx - alike, cx + alike);
 }
 
 void Canvas::SoftRoundedRect(float x0, float y0, float x1, float y1, float radius, float softness,
@@ -90,15 +166,16 @@ void Canvas::SoftRoundedRect(float x0, float y0, float x1, float y1, float radiu
     float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
     float hx = (x1 - x0) * 0.5f, hy = (y1 - y0) * 0.5f;
     float r = std::clamp(radius, 0.0f, std::min(hx, hy));
+    const float edge = std::max(softness, 1.0f);
+    const float alike = AlikeHalfWidth(hx, r, edge);
     Fill(
         x0, y0, x1, y1, paint,
         [=](float x, float y) {
             float qx = std::fabs(x - cx) - (hx - r);
             float qy = std::fabs(y - cy) - (hy - r);
-            float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
-            return outside + std::min(std::max(qx, qy), 0.0f) - r;
+            return Outside(qx, qy) + std::min(std::max(qx, qy), 0.0f) - r;
         },
-        std::max(softness, 1.0f));
+        edge, cx - alike, cx + alike);
 }
 
 void Canvas::Ellipse(float cx, float cy, float rx, float ry, const Paint& paint) {
@@ -158,6 +235,7 @@ void Canvas::Polygon(const std::vector<Vec2>& points, const Paint& paint) {
 
 void Canvas::Blur(int radius, int passes) {
     if (radius <= 0) return;
+    if (middleTo_ > middleFrom_) middleAlike_ = false;
     std::vector<Rgba> line;
     const float n = static_cast<float>(2 * radius + 1);
     // A running sum over the window; beyond the edges counts as transparent, so shapes fade
@@ -182,11 +260,11 @@ void Canvas::Blur(int radius, int passes) {
     };
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < rows_; ++y) {
-            blurLine([&](int i) -> Rgba& { return pixels_[static_cast<size_t>(y) * width_ + i]; },
-                     width_);
+            blurLine([&](int i) -> Rgba& { return pixels_[static_cast<size_t>(y) * held_ + i]; },
+                     held_);
         }
-        for (int x = 0; x < width_; ++x) {
-            blurLine([&](int i) -> Rgba& { return pixels_[static_cast<size_t>(i) * width_ + x]; },
+        for (int x = 0; x < held_; ++x) {
+            blurLine([&](int i) -> Rgba& { return pixels_[static_cast<size_t>(i) * held_ + x]; },
                      rows_);
         }
     }
@@ -212,7 +290,9 @@ void Canvas::Multiply(Rgba c) {
 }
 
 Rgba Canvas::Pixel(int x, int y) const {
-    const Rgba& p = pixels_[static_cast<size_t>(y - top_) * width_ + x];
+    // A column left out reads as the strip's first (the same when the middle is alike).
+    if (x >= leftHeld_ && x < rightFrom_) x = middleFrom_;
+    const Rgba& p = pixels_[static_cast<size_t>(y - top_) * held_ + HeldIndex(x)];
     if (p.a <= 0) return {0, 0, 0, 0};
     return {p.r / p.a, p.g / p.a, p.b / p.a, p.a};
 }
@@ -231,7 +311,7 @@ inline uint32_t ToByte(float v) {
 
 std::vector<uint32_t> Canvas::Argb() const {
     std::vector<uint32_t> out(pixels_.size());
-    WriteArgb(out.data(), width_, 0, rows_);
+    WriteArgb(out.data(), held_, 0, rows_);
     return out;
 }
 
@@ -239,10 +319,18 @@ void Canvas::WriteArgb(uint32_t* out, int stride, int from, int count) const {
     from = std::clamp(from, 0, rows_);
     count = std::clamp(count, 0, rows_ - from);
     for (int y = 0; y < count; ++y) {
-        const Rgba* row = pixels_.data() + static_cast<size_t>(from + y) * width_;
+        const Rgba* row = pixels_.data() + static_cast<size_t>(from + y) * held_;
         uint32_t* to = out + static_cast<size_t>(y) * stride;
-        for (int x = 0; x < width_; ++x) {
+        for (int x = 0; x < held_; ++x) {
             const Rgba& p = row[x];
+            // Runs of equal pixels (a shape's flat inside) are worked out once.
+            if (x > 0) {
+                const Rgba& q = row[x - 1];
+                if (p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a) {
+                    to[x] = to[x - 1];
+                    continue;
+                }
+            }
             float a = std::min(p.a, 1.0f);
             // Fully transparent pixels are white, so that filtering at an edge blends towards
             // white (which tints cleanly) rather than towards black.

@@ -44,6 +44,11 @@ public:
     // so a picture painted a band at a time has the pixels it has painted whole (Blur, which
     // reaches across rows, is for whole pictures only).
     Canvas(int width, int height, int firstRow, int rows);
+    // The same rows of a wide picture, holding only its `side` columns at each end and a
+    // strip of `strip` columns after the left one: what a picture whose middle columns are
+    // all alike needs of them. MiddleAlike() then tells whether every shape painted is alike
+    // across the middle (columns `side` to `width - side`), so that the strip stands for it.
+    Canvas(int width, int height, int firstRow, int rows, int side, int strip);
 
     // The whole picture's size, also for a band of it.
     int Width() const { return width_; }
@@ -51,6 +56,13 @@ public:
     // The rows held: all of them unless made for a band.
     int FirstRow() const { return top_; }
     int Rows() const { return rows_; }
+    // Columns held of each row: Width() unless made for the ends and a strip.
+    int HeldColumns() const { return held_; }
+    // Whether what was painted is alike across the columns a narrow canvas leaves out (always
+    // true for a canvas that holds every column). A shape is known alike there when its
+    // edges are far enough from them that every pixel's coverage is the same along a row;
+    // shapes that cannot tell (ellipses, lines, polygons, per-pixel painting, blurs) are not.
+    bool MiddleAlike() const { return middleAlike_; }
 
     void Clear(Rgba c = {0, 0, 0, 0});
     // Shapes in pixel coordinates (0,0 the top left corner of the first pixel), blended over
@@ -69,8 +81,14 @@ public:
     // Per-pixel painting: `shade(x, y)` gives the colour at a pixel centre.
     template <class F>
     void Each(F shade) {
+        if (middleTo_ > middleFrom_) middleAlike_ = false;
         for (int y = top_; y < top_ + rows_; ++y) {
-            for (int x = 0; x < width_; ++x) Blend(x, y, shade(x + 0.5f, y + 0.5f), 1);
+            Rgba* row = pixels_.data() + static_cast<size_t>(y - top_) * held_;
+            const float py = y + 0.5f;
+            for (int x = 0; x < leftHeld_; ++x) Blend(row[x], shade(x + 0.5f, py), 1);
+            for (int x = rightFrom_; x < width_; ++x) {
+                Blend(row[x - rightFrom_ + leftHeld_], shade(x + 0.5f, py), 1);
+            }
         }
     }
     // Softens the picture with a box blur of `radius` pixels, passed `passes` times.
@@ -81,24 +99,36 @@ public:
     void Multiply(Rgba c);
 
     Rgba Pixel(int x, int y) const;
-    // Straight-alpha 0xAARRGGBB pixels, row by row (of the rows held).
+    // Straight-alpha 0xAARRGGBB pixels, row by row (of the rows and columns held).
     std::vector<uint32_t> Argb() const;
     // The same for `count` of the rows held from the `from`th, into `out`, rows `stride`
-    // pixels apart.
+    // pixels apart (HeldColumns() pixels a row).
     void WriteArgb(uint32_t* out, int stride, int from, int count) const;
     // Share of pixels that are not fully transparent.
     float Coverage() const;
 
 private:
     // Coverage from a signed distance (negative inside) over an edge `edge` pixels wide.
+    // `alikeFrom` to `alikeTo`: the pixel centres between which the shape's coverage is the
+    // same along a row (an empty range when it cannot tell).
     template <class Distance>
     void Fill(float x0, float y0, float x1, float y1, const Paint& paint, Distance distance,
-              float edge = 1);
-    void Blend(int x, int y, Rgba c, float coverage);
+              float edge = 1, float alikeFrom = 0, float alikeTo = -1);
+    void Blend(Rgba& d, Rgba c, float coverage);
+    // Where column `x` (held) is kept in a row.
+    int HeldIndex(int x) const { return x < leftHeld_ ? x : x - rightFrom_ + leftHeld_; }
+    // Notes a shape reaching columns `ix0` to `ix1` whose pixels are alike between the
+    // pixel centres `alikeFrom` and `alikeTo`.
+    void NoteReach(int ix0, int ix1, float alikeFrom, float alikeTo);
 
     int width_, height_;
-    int top_ = 0, rows_;        // the rows held
-    std::vector<Rgba> pixels_;  // premultiplied, the rows held
+    int top_ = 0, rows_;  // the rows held
+    // The columns held: 0 to leftHeld_ and rightFrom_ to width_ (all of them but for a
+    // narrow canvas), held_ in all.
+    int leftHeld_, rightFrom_, held_;
+    int middleFrom_ = 0, middleTo_ = 0;  // the middle a narrow canvas stands a strip for
+    bool middleAlike_ = true;
+    std::vector<Rgba> pixels_;  // premultiplied, the rows and columns held
 };
 
 // Smooth value noise in 0..1 that repeats every `period` units in x and y.

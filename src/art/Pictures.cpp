@@ -136,6 +136,17 @@ const std::unordered_map<std::string_view, Entry>& Catalogue() {
         add("check", Icon(96, 96), [](Canvas& k, int) { PaintCheck(k); });
         add("tap", Icon(96, 96), [](Canvas& k, int) { PaintTap(k); });
         add("close", Icon(96, 96), [](Canvas& k, int) { PaintClose(k); });
+        // The cars, the people and the screens' icons are painted by shapes alone too (no
+        // blur), so a large one can be painted a band of rows at a time.
+        for (std::string_view name :
+             {"car0",        "car1",        "car2",       "car3",        "sedan",
+              "sports",      "van",         "bus",        "passenger",   "passenger1",
+              "passenger2",  "passenger3",  "coin",       "marker-blue", "marker-green",
+              "marker-grey", "marker-done", "title",      "sound-on",    "sound-off",
+              "play",        "video",       "arrow-left", "arrow-right", "lock",
+              "check",       "tap",         "close"}) {
+            (*c)[name].inRows = true;
+        }
         return c;
     }();
     return *catalogue;
@@ -197,6 +208,15 @@ Canvas PaintPictureRows(std::string_view name, int frame, int width, int height,
     const PictureInfo& info = DescribePicture(name);
     Canvas canvas(width > 0 ? width : info.width, height > 0 ? height : info.height, firstRow,
                   rows);
+    PaintInto(canvas, name, frame, radius, margin);
+    return canvas;
+}
+
+Canvas PaintPictureNarrow(std::string_view name, int frame, int width, int height, float radius,
+                          float margin, int firstRow, int rows, int side, int strip) {
+    const PictureInfo& info = DescribePicture(name);
+    Canvas canvas(width > 0 ? width : info.width, height > 0 ? height : info.height, firstRow, rows,
+                  side, strip);
     PaintInto(canvas, name, frame, radius, margin);
     return canvas;
 }

@@ -65,6 +65,11 @@ bool PaintsInRows(std::string_view name);
 // what painting it in a canvas of those rows alone gives.
 Canvas PaintPictureRows(std::string_view name, int frame, int width, int height, float radius,
                         float margin, int firstRow, int rows);
+// The same rows holding only the `side` columns at each end and a strip of `strip` columns
+// after the left one (Canvas's narrow form): whether the strip stands for the whole middle
+// is the canvas's MiddleAlike().
+Canvas PaintPictureNarrow(std::string_view name, int frame, int width, int height, float radius,
+                          float margin, int firstRow, int rows, int side, int strip);
 // Every name in the list above.
 std::vector<std::string> PictureNames();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace taxi::art {
@@ -103,6 +104,131 @@ TEST(CanvasTest, ABandOfRowsIsPaintedAsThoseRowsOfTheWhole) {
                 << "rows from " << first << ", " << bandRows << " at a time";
         }
     }
+}
+
+// Rounded rectangles, hard and soft, give the pixels of their distance worked out at every
+// pixel the plain way (hypot at each, coverage at each), whatever they skip doing so.
+TEST(CanvasTest, RoundedRectanglesGiveThePixelsOfTheirDistanceAtEveryPixel) {
+    struct Case {
+        float x0, y0, x1, y1, radius, softness;  // softness 0: a hard edge
+        bool gradient;
+    };
+    const Case cases[] = {
+        {0, 0, 300, 90, 30, 0, true},        {2.5f, 1.25f, 297.3f, 88, 44, 0, false},
+        {0, 0, 300, 90, 0, 0, false},        {10, 3, 290, 87, 200, 0, true},
+        {0.4f, 0.7f, 5.2f, 60, 2, 0, false}, {20, 20, 280, 70, 38, 32, false},
+        {20, 20, 280, 70, 0, 1.5f, true},    {3, 5, 297, 85, 10, 90, false},
+        {-40, -10, 340, 100, 25, 12, true},  {140, 10, 160, 80, 4, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1
+                                        << " r " << c.radius << " soft " << c.softness);
+        const Paint paint = c.gradient
+                                ? Paint(Opaque(1, 0.8f, 0.1f), Opaque(0.2f, 0.3f, 0.9f), c.y0, c.y1)
+                                : Paint(WithAlpha(Opaque(0.3f, 0.6f, 0.2f), 0.7f));
+        Canvas painted(300, 90);
+        painted.Clear(WithAlpha(Opaque(0.9f, 0.1f, 0.4f), 0.3f));
+        if (c.softness > 0) {
+            painted.SoftRoundedRect(c.x0, c.y0, c.x1, c.y1, c.radius, c.softness, paint);
+        } else {
+            painted.RoundedRect(c.x0, c.y0, c.x1, c.y1, c.radius, paint);
+        }
+        const float cx = (c.x0 + c.x1) * 0.5f, cy = (c.y0 + c.y1) * 0.5f;
+        const float hx = (c.x1 - c.x0) * 0.5f, hy = (c.y1 - c.y0) * 0.5f;
+        const float r = std::clamp(c.radius, 0.0f, std::min(hx, hy));
+        const float edge = c.softness > 0 ? std::max(c.softness, 1.0f) : 1.0f;
+        Canvas reference(300, 90);
+        reference.Clear(WithAlpha(Opaque(0.9f, 0.1f, 0.4f), 0.3f));
+        reference.Each([&](float x, float y) {
+            const float qx = std::fabs(x - cx) - (hx - r), qy = std::fabs(y - cy) - (hy - r);
+            const float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) +
+                            std::min(std::max(qx, qy), 0.0f) - r;
+            Rgba colour = paint.At(y);
+            colour.a *= std::clamp(0.5f - d / edge, 0.0f, 1.0f);
+            return colour;
+        });
+        EXPECT_TRUE(painted.Argb() == reference.Argb());
+    }
+}
+
+// A narrow canvas holds a wide picture's two ends and a strip of its middle: those columns
+// are painted as the whole picture's, and it can tell whether the strip stands for the
+// middle.
+TEST(CanvasTest, ANarrowCanvasHoldsTheEndsAndAStripOfTheWholePicture) {
+    constexpr int kW = 400, kH = 60, kSide = 50, kStrip = 32;
+    using Painting = void (*)(Canvas&);
+    struct Case {
+        const char* what;
+        Painting paint;
+        bool alike;
+    };
+    const Case cases[] = {
+        {"rounded rectangles across it",
+         [](Canvas& c) {
+             c.Clear(WithAlpha(Opaque(0.1f, 0.2f, 0.3f), 0.2f));
+             c.RoundedRect(0, 4, 400, 60, 30,
+                           Paint(Opaque(1, 1, 1), Opaque(0.8f, 0.8f, 0.9f), 4, 60));
+             c.SoftRoundedRect(6, 0, 394, 56, 20, 24, WithAlpha(Opaque(0, 0, 0), 0.4f));
+             c.Multiply({0.9f, 0.8f, 1, 0.95f});
+         },
+         true},
+        {"shapes at the ends only",
+         [](Canvas& c) {
+             c.Circle(20, 30, 15, Opaque(1, 0, 0));
+             c.Line(360, 5, 390, 50, 4, Opaque(0, 1, 0));
+             c.RoundedRect(0, 0, 48, 60, 8, Opaque(0, 0, 1));
+         },
+         true},
+        {"a soft edge reaching into the middle",
+         [](Canvas& c) { c.SoftRoundedRect(0, 0, 400, 60, 10, 120, Opaque(1, 1, 1)); }, false},
+        {"a rectangle ending in the middle",
+         [](Canvas& c) { c.RoundedRect(0, 0, 200, 60, 4, Opaque(1, 1, 1)); }, false},
+        {"a circle in the middle", [](Canvas& c) { c.Circle(200, 30, 40, Opaque(1, 1, 1)); },
+         false},
+        {"per-pixel painting",
+         [](Canvas& c) { c.Each([](float, float) {
+                             return Rgba{1, 1, 1, 0.5f};
+                         }); }, false},
+        {"a blur",
+         [](Canvas& c) {
+             c.RoundedRect(0, 0, 400, 60, 10, Opaque(1, 1, 1));
+             c.Blur(2);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Canvas whole(kW, kH);
+        c.paint(whole);
+        const std::vector<uint32_t> all = whole.Argb();
+        for (int first : {0, 17, 50}) {
+            Canvas narrow(kW, kH, first, 10, kSide, kStrip);
+            EXPECT_EQ(narrow.Width(), kW);
+            ASSERT_EQ(narrow.HeldColumns(), 2 * kSide + kStrip);
+            c.paint(narrow);
+            EXPECT_EQ(narrow.MiddleAlike(), c.alike);
+            if (c.what == std::string("a blur")) continue;  // a blur is for whole pictures
+            const std::vector<uint32_t> held = narrow.Argb();
+            for (int y = 0; y < narrow.Rows(); ++y) {
+                const uint32_t* row = all.data() + static_cast<size_t>(first + y) * kW;
+                const uint32_t* got = held.data() + static_cast<size_t>(y) * narrow.HeldColumns();
+                ASSERT_TRUE(std::equal(row, row + kSide + kStrip, got)) << "row " << first + y;
+                ASSERT_TRUE(std::equal(row + kW - kSide, row + kW, got + kSide + kStrip))
+                    << "row " << first + y;
+                if (c.alike) {
+                    // What the strip stands for is so.
+                    ASSERT_TRUE(std::all_of(row + kSide, row + kW - kSide,
+                                            [&](uint32_t p) { return p == row[kSide]; }))
+                        << "row " << first + y;
+                }
+            }
+        }
+    }
+    // Ends that meet leave nothing out.
+    Canvas full(100, 10, 0, 10, 40, 32);
+    EXPECT_EQ(full.HeldColumns(), 100);
+    full.Circle(50, 5, 4, Opaque(1, 1, 1));
+    EXPECT_TRUE(full.MiddleAlike());
 }
 
 TEST(CanvasTest, BlurSpreadsButKeepsTheAmount) {

@@ -133,7 +133,11 @@ TEST(PicturesTest, PicturesPaintedInRowsMatchThemPaintedWhole) {
     };
     const Case cases[] = {{"panel", 640, 300, 40, -1},        {"panel", 97, 413, -1, -1},
                           {"button", 440, 150, 30, -1},       {"rounded", 672, 124, 24, -1},
-                          {"panel-shadow", 660, 290, 48, 20}, {"panel-shadow", 260, 120, -1, -1}};
+                          {"panel-shadow", 660, 290, 48, 20}, {"panel-shadow", 260, 120, -1, -1},
+                          {"title", 560, 280, -1, -1},        {"car0", 230, 460, -1, -1},
+                          {"bus", 120, 360, -1, -1},          {"passenger2", 70, 70, -1, -1},
+                          {"coin", 150, 150, -1, -1},         {"marker-green", 90, 90, -1, -1},
+                          {"sound-off", 140, 140, -1, -1},    {"tap", 150, 150, -1, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(PaintsInRows(c.name));
@@ -148,10 +152,55 @@ TEST(PicturesTest, PicturesPaintedInRowsMatchThemPaintedWhole) {
                 << "rows from " << first;
         }
     }
-    // Pictures that blur or read their own pixels are painted whole.
-    for (const char* name : {"tree-crown", "ground-grass", "car0", "title"}) {
+    // Pictures that blur are painted whole, as are the ground's and the trees' own.
+    for (const char* name : {"tree-crown", "ground-grass", "puff", "star", "lamp"}) {
         EXPECT_FALSE(PaintsInRows(name)) << name;
     }
+}
+
+// The screens' stretched shapes, painted with only their ends and a strip of their middle,
+// know that their middle is alike at the sizes and corners the screens ask for, and the
+// columns they hold are those of the picture painted whole.
+TEST(PicturesTest, ShapesPaintedNarrowHoldTheColumnsOfTheWhole) {
+    struct Case {
+        const char* name;
+        int width, height;
+        float radius, margin;
+        int side;
+    };
+    const Case cases[] = {
+        {"panel", 640, 270, 40, -1, 68},         {"panel", 640, 920, 40, -1, 68},
+        {"panel-shadow", 660, 290, 48, 20, 140}, {"panel-shadow", 380, 132, 30, 12, 89},
+        {"button", 440, 150, 42, -1, 71},        {"button", 300, 96, -1, -1, 53},
+        {"rounded", 672, 124, 24, -1, 44}};
+    constexpr int kStrip = 32;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.width << "x" << c.height);
+        const std::vector<uint32_t> whole =
+            PaintPictureSized(c.name, 0, c.width, c.height, c.radius, c.margin).Argb();
+        const int held = 2 * c.side + kStrip;
+        for (int first = 0; first < c.height; first += 32) {
+            Canvas band = PaintPictureNarrow(c.name, 0, c.width, c.height, c.radius, c.margin,
+                                             first, 32, c.side, kStrip);
+            ASSERT_TRUE(band.MiddleAlike()) << "rows from " << first;
+            ASSERT_EQ(band.HeldColumns(), held);
+            const std::vector<uint32_t> got = band.Argb();
+            for (int y = 0; y < band.Rows(); ++y) {
+                const uint32_t* row = whole.data() + static_cast<size_t>(first + y) * c.width;
+                const uint32_t* kept = got.data() + static_cast<size_t>(y) * held;
+                ASSERT_TRUE(std::equal(row, row + c.side + kStrip, kept)) << "row " << first + y;
+                ASSERT_TRUE(
+                    std::equal(row + c.width - c.side, row + c.width, kept + c.side + kStrip))
+                    << "row " << first + y;
+                ASSERT_TRUE(std::all_of(row + c.side, row + c.width - c.side,
+                                        [&](uint32_t p) { return p == row[c.side]; }))
+                    << "row " << first + y;
+            }
+        }
+    }
+    // An icon is not a stretched shape: its middle is not alike.
+    EXPECT_FALSE(
+        PaintPictureNarrow("title", 0, 560, 280, -1, -1, 128, 32, 60, kStrip).MiddleAlike());
 }
 
 TEST(PicturesTest, TheWindowIconIsTheClassicTaxiOnATransparentSquare) {

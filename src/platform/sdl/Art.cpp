@@ -108,24 +108,19 @@ bool Art::PaintNarrow(SizedEntry& e, std::string_view name, int frame, int width
     SDL_Texture* t = NewTexture(renderer_, keptWidth, height, smooth_);
     if (!t) return false;
     const art::Rgba tintColour = art::FromArgb(tint);
-    band_.resize(static_cast<size_t>(width) * kBandRows);
+    // Only the columns kept are painted, as long as every shape is known alike across the
+    // middle; else the picture is kept whole.
     kept_.resize(static_cast<size_t>(keptWidth) * kBandRows);
     for (int y = 0; y < height; y += kBandRows) {
-        art::Canvas rows = art::PaintPictureRows(name, frame, width, height, radius, margin, y,
-                                                 std::min(kBandRows, height - y));
-        if (tint != 0xffffffffu) rows.Multiply(tintColour);
-        rows.WriteArgb(band_.data(), width, 0, rows.Rows());
-        for (int r = 0; r < rows.Rows(); ++r) {
-            const uint32_t* row = band_.data() + static_cast<size_t>(r) * width;
-            if (!std::all_of(row + side, row + width - side,
-                             [middle = row[side]](uint32_t p) { return p == middle; })) {
-                SDL_DestroyTexture(t);
-                return false;
-            }
-            uint32_t* to = kept_.data() + static_cast<size_t>(r) * keptWidth;
-            std::copy(row, row + side + kStripColumns, to);
-            std::copy(row + width - side, row + width, to + side + kStripColumns);
+        art::Canvas rows =
+            art::PaintPictureNarrow(name, frame, width, height, radius, margin, y,
+                                    std::min(kBandRows, height - y), side, kStripColumns);
+        if (!rows.MiddleAlike()) {
+            SDL_DestroyTexture(t);
+            return false;
         }
+        if (tint != 0xffffffffu) rows.Multiply(tintColour);
+        rows.WriteArgb(kept_.data(), keptWidth, 0, rows.Rows());
         const SDL_Rect rect{0, y, keptWidth, rows.Rows()};
         SDL_UpdateTexture(t, &rect, kept_.data(), keptWidth * 4);
     }
@@ -201,9 +196,10 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
     e.texture.height = height;
     e.bytes = bytes;
     const art::Rgba tintColour = art::FromArgb(tint);
-    const bool inRows =
-        static_cast<long>(width) * height > kPaintInRowsFrom && art::PaintsInRows(name);
-    if (inRows && narrow && !smooth_ &&
+    const bool paintsInRows = art::PaintsInRows(name);
+    const bool inRows = static_cast<long>(width) * height > kPaintInRowsFrom && paintsInRows;
+    // Shapes stretched across a screen (those with a border kept) may keep a strip.
+    if (paintsInRows && narrow && !smooth_ && e.texture.info->slice > 0 &&
         PaintNarrow(e, name, frame, width, height, radius, margin, tint)) {
         // Kept with its middle as a strip.
     } else if (inRows) {

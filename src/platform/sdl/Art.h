@@ -62,8 +62,9 @@ private:
     struct SizedEntry;
     // Lets go of sized pictures not drawn for a while.
     void LetGoOfUnused();
-    // Paints a picture that paints in rows into a texture that keeps its middle as a strip;
-    // false, with nothing made, when its middle columns are not all alike.
+    // Paints a picture that paints in rows into a texture that keeps its middle as a strip,
+    // painting only the columns kept; false, with nothing made, when its shapes are not known
+    // alike across the middle columns.
     bool PaintNarrow(SizedEntry& entry, std::string_view name, int frame, int width, int height,
                      float radius, float margin, uint32_t tint);
 

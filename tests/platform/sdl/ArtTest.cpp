@@ -125,7 +125,8 @@ TEST_F(ArtTest, SizedPicturesNotDrawnForAWhileAreLetGo) {
     EXPECT_EQ(art.SizedCount(), 2u);
 }
 
-// A wide panel, its shadow and a button keep only a strip of their middle, and drawn with
+// A wide panel, its shadow and a button, large or small, keep only a strip of their middle
+// (painting only the columns kept), and drawn with
 // CopyTexture over a busy background they give the pixels of the whole picture drawn there.
 TEST(ArtNarrowTest, AWidePictureKeptWithAStripDrawsAsTheWholeOne) {
     constexpr int kW = 700, kH = 460;
@@ -137,7 +138,10 @@ TEST(ArtNarrowTest, AWidePictureKeptWithAStripDrawsAsTheWholeOne) {
     };
     const Case cases[] = {{"panel", 640, 420, 40, -1, 0xffffffffu},
                           {"panel-shadow", 660, 440, 48, 20, 0x80ffffffu},
-                          {"button", 600, 140, -1, -1, 0xff3fa0e8u}};
+                          {"button", 600, 140, -1, -1, 0xff3fa0e8u},
+                          {"button", 300, 96, -1, -1, 0xffe8a03fu},
+                          {"panel-shadow", 380, 132, 24, 8, 0xc0ffffffu},
+                          {"rounded", 672, 124, 24, -1, 0xff202830u}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint32_t> drawn[2];

@@ -23,8 +23,6 @@ constexpr int kMinPixelSize = 6;
 constexpr int kMaxPixelSize = 400;
 // A text not drawn for this many frames is let go (its texture freed).
 constexpr long kKeepFrames = 300;
-// Fonts kept open at once; sizes come and go as texts grow and shrink.
-constexpr size_t kMaxFonts = 24;
 
 }  // namespace
 
@@ -54,34 +52,33 @@ TextCache::TextCache(SDL_Renderer* renderer, const std::vector<std::filesystem::
 
 TextCache::~TextCache() {
     for (auto& [key, e] : laid_) SDL_DestroyTexture(e.laid.texture);
-    for (auto& [key, f] : fonts_) TTF_CloseFont(f.font);
+    for (Face* face : {&bold_, &regular_}) {
+        if (face->font) TTF_CloseFont(face->font);
+    }
     if (ttfReady_) TTF_Quit();
 }
 
 TTF_Font* TextCache::Font(bool bold, int pixelSize) {
     if (boldPath_.empty()) return nullptr;
     pixelSize = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
-    int key = bold ? -pixelSize : pixelSize;
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) {
-        it->second.lastUsed = frame_;
-        return it->second.font;
+    Face& face = bold ? bold_ : regular_;
+    if (!face.font) {
+        face.font = TTF_OpenFont((bold ? boldPath_ : regularPath_).c_str(), pixelSize);
+        if (!face.font) {
+            error_ = std::string("cannot open the font: ") + TTF_GetError();
+            return nullptr;
+        }
+        TTF_SetFontHinting(face.font, TTF_HINTING_LIGHT);
+        face.pixelSize = pixelSize;
+    } else if (face.pixelSize != pixelSize) {
+        if (TTF_SetFontSize(face.font, pixelSize) != 0) {
+            error_ = std::string("cannot size the font: ") + TTF_GetError();
+            face.pixelSize = 0;
+            return nullptr;
+        }
+        face.pixelSize = pixelSize;
     }
-    if (fonts_.size() >= kMaxFonts) {
-        auto oldest = std::min_element(
-            fonts_.begin(), fonts_.end(),
-            [](const auto& a, const auto& b) { return a.second.lastUsed < b.second.lastUsed; });
-        TTF_CloseFont(oldest->second.font);
-        fonts_.erase(oldest);
-    }
-    TTF_Font* font = TTF_OpenFont((bold ? boldPath_ : regularPath_).c_str(), pixelSize);
-    if (!font) {
-        error_ = std::string("cannot open the font: ") + TTF_GetError();
-        return nullptr;
-    }
-    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-    fonts_[key] = FontEntry{font, frame_};
-    return font;
+    return face.font;
 }
 
 bool TextCache::Measure(std::string_view text, int pixelSize, bool bold, int& width, int& height) {

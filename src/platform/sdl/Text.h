@@ -58,9 +58,11 @@ private:
         Laid laid;
         long lastUsed = 0;
     };
-    struct FontEntry {
+    // A face opened once and set to the size asked for (each size opened as a font of its
+    // own would keep its own copy of the face's tables and caches).
+    struct Face {
         TTF_Font* font = nullptr;
-        long lastUsed = 0;
+        int pixelSize = 0;
     };
 
     SDL_Renderer* renderer_;
@@ -68,8 +70,8 @@ private:
     std::string error_;
     bool ttfReady_ = false;
     std::unordered_map<std::string, Entry> laid_;
-    std::string key_;                           // the last lookup's key, its room kept for the next
-    std::unordered_map<int, FontEntry> fonts_;  // key: pixel size, negative for bold
+    std::string key_;  // the last lookup's key, its room kept for the next
+    Face bold_, regular_;
     long frame_ = 0;
 };
 

@@ -1,0 +1,103 @@
+#include "platform/sdl/Text.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace taxi::sdl {
+namespace {
+
+const std::vector<std::filesystem::path> kFonts{"/usr/share/fonts/truetype/dejavu"};
+
+// A software renderer drawing into a surface of its own, and the pixels of a laid text
+// copied onto it as they are.
+class TextSurface {
+public:
+    TextSurface() {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 800, 300, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+    }
+    ~TextSurface() {
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+    TextSurface(const TextSurface&) = delete;
+    TextSurface& operator=(const TextSurface&) = delete;
+    SDL_Renderer* Renderer() const { return renderer_; }
+
+    std::vector<uint32_t> Pixels(const TextCache::Laid& laid) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderClear(renderer_);
+        SDL_SetTextureBlendMode(laid.texture, SDL_BLENDMODE_NONE);
+        const SDL_Rect to{0, 0, laid.width, laid.height};
+        SDL_RenderCopy(renderer_, laid.texture, nullptr, &to);
+        SDL_SetTextureBlendMode(laid.texture, SDL_BLENDMODE_BLEND);
+        std::vector<uint32_t> pixels(static_cast<size_t>(laid.width) * laid.height);
+        SDL_RenderReadPixels(renderer_, &to, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                             laid.width * 4);
+        return pixels;
+    }
+
+private:
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+};
+
+// Each face is opened once and set to each size asked for: a text comes out as a cache that
+// never laid out anything else lays it out, whatever sizes and faces came before it.
+TEST(TextTest, ATextIsLaidOutAsAFreshCacheLaysItOutWhateverCameBefore) {
+    struct Case {
+        const char* text;
+        int pixelSize;
+        bool bold;
+        int maxWidth, maxHeight;
+        Align align;
+    };
+    const Case cases[] = {
+        {"LEVEL 1 COMPLETE", 52, true, 600, 80, Align::Center},
+        {"FARE", 30, true, 200, 60, Align::Left},
+        {"$40", 64, true, 200, 90, Align::Right},
+        {"Pick them up. Drop them off. Make money.", 24, false, 640, 40, Align::Center},
+        {"HOLD TO DRIVE", 48, true, 500, 70, Align::Center},
+        {"let go to brake", 28, false, 300, 50, Align::Center},
+        {"A longer message that has to wrap onto more lines", 40, false, 300, 200, Align::Left},
+        {"MUCH TOO LONG FOR ITS BOX", 60, true, 200, 60, Align::Center},
+    };
+    TextSurface canvas;
+    ASSERT_NE(canvas.Renderer(), nullptr);
+    TextCache shared(canvas.Renderer(), kFonts);
+    ASSERT_TRUE(shared.Error().empty()) << shared.Error();
+    // Twice over in turn, in another colour the second time, so that each is laid out again
+    // after texts of other sizes.
+    for (SDL_Color colour : {SDL_Color{255, 255, 255, 255}, SDL_Color{20, 40, 60, 128}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            const TextCache::Laid* laid = shared.Layout(c.text, c.pixelSize, c.bold, c.maxWidth,
+                                                        c.maxHeight, c.align, colour);
+            ASSERT_NE(laid, nullptr);
+            const std::vector<uint32_t> got = canvas.Pixels(*laid);
+            TextCache fresh(canvas.Renderer(), kFonts);
+            const TextCache::Laid* alone =
+                fresh.Layout(c.text, c.pixelSize, c.bold, c.maxWidth, c.maxHeight, c.align, colour);
+            ASSERT_NE(alone, nullptr);
+            EXPECT_EQ(laid->pixelSize, alone->pixelSize);
+            ASSERT_EQ(laid->width, alone->width);
+            ASSERT_EQ(laid->height, alone->height);
+            EXPECT_TRUE(got == canvas.Pixels(*alone));
+        }
+    }
+    int w = 0, h = 0;
+    ASSERT_TRUE(shared.Measure("FARE", 30, true, w, h));
+    int freshW = 0, freshH = 0;
+    TextCache fresh(canvas.Renderer(), kFonts);
+    ASSERT_TRUE(fresh.Measure("FARE", 30, true, freshW, freshH));
+    EXPECT_EQ(w, freshW);
+    EXPECT_EQ(h, freshH);
+}
+
+}  // namespace
+}  // namespace taxi::sdl

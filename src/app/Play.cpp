@@ -14,6 +14,7 @@
 #include <future>
 #include <optional>
 #include <random>
+#include <system_error>
 
 #include "app/Autoplay.h"
 #include "app/GameRun.h"
@@ -188,13 +189,6 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
         }
     }
 
-    std::unique_ptr<WorldStore> store =
-        WorldStore::Open(options.prefs.value_or(DefaultPrefsPath()), error);
-    if (!store) {
-        errors << error << "\n";
-        return 2;
-    }
-
     std::string adsError;
     const AdConfig adConfig = LoadAdConfig(options.content / "ads.json", adsError);
     HouseAds ads(adConfig, adsError);
@@ -207,7 +201,6 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
     HeadlessDownloader downloader(http::MakeCurlDownloader);
     store::SdlStoreOpener storeOpener;
 
-    firstSceneParsed.wait();
     GameRun run;
     run.types = &types;
     run.ads = &ads;
@@ -245,33 +238,60 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
             };
         }
     }
-    int result = 0;
-    {
-        GameSession session(run, autoplayed ? static_cast<Backend&>(*autoplayed) : *backend, *store,
-                            errors);
-        // The world starts and its first frame's update runs before the window opens, so
-        // that the town's pictures the frame shows are painted on a second thread while SDL
-        // opens the window on this one (with the window open already, they are painted by
-        // both threads as the frame is drawn). A scene that cannot be loaded opens no window.
-        bool going = session.Start() && session.Update();
-        if (going) {
-            backend->PaintAhead(render::PicturesOfTown(session.GetWorld()));
-            int status = 0;
-            if (!windowFirst && !backend->OpenWindow(error, status)) {
-                errors << "taxi play: " << error << "\n";
-                session.Finish();
-                ads.SetScreen(nullptr);
-                backend->Videos().OnEnded(nullptr);
-                backend.reset();
-                SDL_Quit();
-                return status;
-            }
-            going = session.Show();
+    Backend& game = autoplayed ? static_cast<Backend&>(*autoplayed) : *backend;
+
+    // The store, the world and its first frame's update. Where the window opens after them,
+    // they run on a thread of their own while SDL opens the window on this one, and the
+    // town's pictures that frame shows are painted on another meanwhile (with the window open
+    // already, they are painted by both threads as the frame is drawn). Nothing else touches
+    // them until the thread is done.
+    std::unique_ptr<WorldStore> store;
+    std::optional<GameSession> session;
+    std::string storeError;
+    auto begin = [&] {
+        store = WorldStore::Open(options.prefs.value_or(DefaultPrefsPath()), storeError);
+        if (!store) return false;
+        firstSceneParsed.wait();
+        session.emplace(run, game, *store, errors);
+        if (!session->Start() || !session->Update()) return false;
+        backend->PaintAhead(render::PicturesOfTown(session->GetWorld()));
+        return true;
+    };
+    bool going = false;
+    if (windowFirst) {
+        going = begin();
+    } else {
+        backend->BeginBeforeWindow();
+        std::future<bool> begun;
+        try {
+            begun = std::async(std::launch::async, begin);
+        } catch (const std::system_error&) {
+            begun = std::async(std::launch::deferred, begin);
         }
-        while (going && session.Step()) {
+        int status = 0;
+        const bool opened = backend->OpenWindow(error, status);
+        going = begun.get();
+        if (!opened) {
+            errors << "taxi play: " << error << "\n";
+            session.reset();
+            store.reset();
+            ads.SetScreen(nullptr);
+            backend->Videos().OnEnded(nullptr);
+            backend.reset();
+            SDL_Quit();
+            return status;
         }
-        result = session.Finish();
     }
+    if (!store) {
+        errors << storeError << "\n";
+        return 2;
+    }
+    // A scene that could not be loaded ends the game before its first frame is shown.
+    if (going) going = session->Show();
+    while (going && session->Step()) {
+    }
+    int result = session->Finish();
+    session.reset();
     ads.SetScreen(nullptr);
     backend->Videos().OnEnded(nullptr);
     if (result == 0 && !backend->ScreenshotError().empty()) result = 1;

@@ -203,13 +203,13 @@ render::Letterbox Screen::OutputBox() const {
                            {static_cast<float>(w), static_cast<float>(h)});
 }
 
-void Screen::BeginGameFrame(World& world, PointerSample& pointer) {
+void Screen::BeginGameFrame(World& world, PointerSample& pointer, bool beforeWindow) {
     world.BeginFrame();
     world.SetScreenSize({static_cast<float>(width_), static_cast<float>(height_)});
     render::PointerTracker::Sample s = pointer_.Next();
     pointer.down = s.down;
     // Before the window opens the pointer has not moved, and the window is the view.
-    pointer.position = window_ ? render::ToView(WindowBox(), s.position) : s.position;
+    pointer.position = beforeWindow ? s.position : render::ToView(WindowBox(), s.position);
 }
 
 void Screen::DrawGame(World& world) {

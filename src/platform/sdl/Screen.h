@@ -71,8 +71,10 @@ public:
     render::Letterbox WindowBox() const;
     render::Letterbox OutputBox() const;
 
-    // Starts the world's frame with the view's size and the pointer's state for it.
-    void BeginGameFrame(World& world, PointerSample& pointer);
+    // Starts the world's frame with the view's size and the pointer's state for it;
+    // `beforeWindow`: the window is not open yet (nor touched), and the pointer is where it
+    // starts.
+    void BeginGameFrame(World& world, PointerSample& pointer, bool beforeWindow = false);
     // Draws the game's frame and syncs its sound, with a tick as a control goes down; does
     // not present it. The first time, says what the game is missing (sound, fonts).
     void DrawGame(World& world);

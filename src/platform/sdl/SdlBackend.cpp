@@ -7,10 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "art/Pictures.h"
 #include "engine/Ui.h"
@@ -38,7 +36,8 @@ double Seconds(uint64_t ticks) {
 }
 
 // The window's icon: the classic taxi.
-void SetIcon(SDL_Window* window, art::IconPixels icon) {
+void SetIcon(SDL_Window* window) {
+    art::IconPixels icon = art::PaintWindowIcon();
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
         icon.argb.data(), icon.size, icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return;
@@ -103,13 +102,6 @@ bool SdlBackend::OpenWindow(std::string& error, int& status) {
     const WindowOptions& options = options_;
     status = 1;
     if (screen_.Window()) return true;
-    // The icon is painted while SDL opens its display.
-    std::future<art::IconPixels> icon;
-    try {
-        icon = std::async(std::launch::async, art::PaintWindowIcon);
-    } catch (const std::system_error&) {
-        icon = std::async(std::launch::deferred, art::PaintWindowIcon);
-    }
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     bool driverChosen = chosen && *chosen;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -146,7 +138,6 @@ bool SdlBackend::OpenWindow(std::string& error, int& status) {
         return false;
     }
     screen_.SetWindow(window);
-    SetIcon(window, icon.get());
 
     Uint32 flags = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     // The software renderer draws into the window's own pixels; left to itself SDL would
@@ -193,9 +184,14 @@ bool SdlBackend::OpenWindow(std::string& error, int& status) {
                      "/usr/share/fonts/TTF", "/usr/local/share/fonts"},
                     GroundPath::Rows);
     lastFrame_ = SDL_GetPerformanceCounter();
-    // A frame begun before the window opened counts its work from here.
-    if (framesRun_ > 0) frameBegan_ = lastFrame_;
+    windowOpened_ = lastFrame_;
     return true;
+}
+
+void SdlBackend::BeginBeforeWindow() {
+    firstFrameAhead_ = true;
+    // Read here, so that the frame's own thread calls nothing of SDL's.
+    frameBegan_ = SDL_GetPerformanceCounter();
 }
 
 SdlBackend::~SdlBackend() = default;
@@ -288,16 +284,16 @@ void SdlBackend::ScreenshotAtEnd(World& world) {
 
 bool SdlBackend::NextFrame(World& world, double& realDeltaTime, PointerSample& pointer) {
     if (options_.frames > 0 && framesRun_ >= options_.frames) return false;
-    if (!screen_.Window()) {
-        // The first frame may begin before the window opens: there are no events to read
-        // yet and no frame before it to keep pace with. Later ones need the window.
-        if (framesRun_ > 0) return false;
+    if (firstFrameAhead_ && framesRun_ == 0) {
+        // The first frame begun before the window opens: there are no events to read yet and
+        // no frame before it to keep pace with, and nothing OpenWindow() touches is touched.
+        firstFrameAhead_ = false;
         realDeltaTime = kNominalFrame;
-        frameBegan_ = SDL_GetPerformanceCounter();
-        screen_.BeginGameFrame(world, pointer);
+        screen_.BeginGameFrame(world, pointer, true);
         ++framesRun_;
         return true;
     }
+    if (!screen_.Window()) return false;
     // A video begun in the last frame plays now, before the game's next frame.
     if (!quit_ && videos_->Waiting()) PlayVideo(world);
     if (!quit_) {
@@ -347,6 +343,8 @@ void SdlBackend::Present(World& world) {
     SDL_RenderPresent(screen_.SdlRenderer());
 
     uint64_t done = SDL_GetPerformanceCounter();
+    // A frame begun before the window opened counts its work from the opening.
+    if (!presentedOnce_) frameBegan_ = std::max(frameBegan_, windowOpened_);
     if (!presentedOnce_) {
         presentedOnce_ = true;
         auto since = std::chrono::steady_clock::now() - options_.started;
@@ -360,6 +358,8 @@ void SdlBackend::Present(World& world) {
                        {"box", Json::array({window.x, window.y, window.width, window.height})},
                        {"startup_ms", std::chrono::duration<double, std::milli>(since).count()},
                        {"epoch_ms", std::chrono::duration<double, std::milli>(epoch).count()}});
+        // The icon is not in the frame: it is painted once the frame is shown.
+        SetIcon(screen_.Window());
     }
     if (options_.frameTimes) {
         world.Services().EmitFields("frame",

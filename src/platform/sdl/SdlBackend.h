@@ -44,11 +44,16 @@ public:
     // Opens the window; null with `error` (one line) and `status` set when it cannot.
     static std::unique_ptr<SdlBackend> Open(const WindowOptions& options, std::string& error,
                                             int& status);
-    // The backend with its window not open yet: the game's first frame may begin (and its
-    // world update run) before OpenWindow(), which it has to be presented after.
+    // The backend with its window not open yet (no frame runs until OpenWindow(), but see
+    // BeginBeforeWindow()).
     static std::unique_ptr<SdlBackend> Create(const WindowOptions& options);
     // Opens the window; false with `error` (one line) and `status` set when it cannot.
     bool OpenWindow(std::string& error, int& status);
+    // The first frame may begin before the window opens: its NextFrame() reads no events,
+    // keeps no pace and touches nothing OpenWindow() does, so that the world's first update
+    // can run on another thread while OpenWindow() runs on this one. Present() it once the
+    // window is open.
+    void BeginBeforeWindow();
     // Paints `pictures` on a thread of their own while the window opens (Screen::PaintAhead).
     void PaintAhead(render::TownPictures pictures) { screen_.PaintAhead(std::move(pictures)); }
     ~SdlBackend() override;
@@ -98,6 +103,8 @@ private:
 
     uint64_t lastFrame_ = 0;  // performance counter at the start of the last frame
     uint64_t frameBegan_ = 0;
+    uint64_t windowOpened_ = 0;  // performance counter as the window was ready
+    bool firstFrameAhead_ = false;
     long framesRun_ = 0;
     bool presentedOnce_ = false;
     bool screenshotTaken_ = false;

@@ -268,6 +268,7 @@ TEST_F(BackendTest, AFirstFrameWithItsPicturesPaintedAheadIsTheSame) {
         PointerSample p;
         int status = 0;
         if (ahead) {
+            backend->BeginBeforeWindow();
             EXPECT_TRUE(backend->NextFrame(world, dt, p));
             world.Frame(dt, p);
             render::TownPictures pictures = render::PicturesOfTown(world);
@@ -307,6 +308,8 @@ TEST_F(BackendTest, BeforeTheWindowOpensOnlyTheFirstFrameRuns) {
     std::unique_ptr<SdlBackend> backend = SdlBackend::Create(options);
     double dt = 0;
     PointerSample p;
+    EXPECT_FALSE(backend->NextFrame(*world_, dt, p));  // not unless asked for
+    backend->BeginBeforeWindow();
     ASSERT_TRUE(backend->NextFrame(*world_, dt, p));
     EXPECT_DOUBLE_EQ(dt, 1.0 / 60);
     EXPECT_FALSE(p.down);

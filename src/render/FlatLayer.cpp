@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "render/PixelMath.h"
 
@@ -65,6 +66,15 @@ struct PreparedPicture {
 namespace {
 
 using Prepared = detail::PreparedPicture;
+
+void ShapeRoad(const FlatPicture& p, Prepared& out) {
+    out.p = &p;
+    out.road = ShapeOfRoad(p.size.x, p.size.y);
+    out.asphalt = Multiply(kAsphalt, p.colour | 0xff000000u);
+    out.sidewalk = Multiply(kSidewalk, p.colour | 0xff000000u);
+    out.curb = Multiply(kCurb, p.colour | 0xff000000u);
+    out.marking = Multiply(kMarking, p.colour | 0xff000000u);
+}
 
 bool PreparePicture(const CameraView& view, const FlatPicture& p, int rows, Prepared& out) {
     out.p = &p;
@@ -142,11 +152,7 @@ bool PreparePicture(const CameraView& view, const FlatPicture& p, int rows, Prep
             break;
     }
     if (p.kind == FlatPicture::Kind::Road || p.kind == FlatPicture::Kind::Crossing) {
-        out.road = ShapeOfRoad(p.size.x, p.size.y);
-        out.asphalt = Multiply(kAsphalt, p.colour | 0xff000000u);
-        out.sidewalk = Multiply(kSidewalk, p.colour | 0xff000000u);
-        out.curb = Multiply(kCurb, p.colour | 0xff000000u);
-        out.marking = Multiply(kMarking, p.colour | 0xff000000u);
+        ShapeRoad(p, out);
     }
     return true;
 }
@@ -184,6 +190,274 @@ void Cover(const Prepared& pr, int n, double x0, double z0, double x1, double z1
     run.z0 = z0;
     run.dx = dx;
     run.dz = dz;
+}
+
+// A road's colour at its point (x, z), x as summed along a span.
+uint32_t ColourOfRoad(const Prepared& pr, float x, double z) {
+    const FlatPicture& p = *pr.p;
+    const RoadShape& r = pr.road;
+    const float inner = p.size.x * 0.5f - r.sidewalk;
+    const float curbEnd = inner + r.curb;
+    const float ax = std::fabs(x);
+    uint32_t c = pr.asphalt;
+    if (ax > inner) {
+        c = ax < curbEnd ? pr.curb : pr.sidewalk;
+    } else if (ax <= r.dashHalfWidth) {
+        double s = (z / p.size.y + 0.5) * p.dashRepeats + p.dashOffset;
+        double f = Frac(s);
+        if (f >= 0.25 && f < 0.75) c = pr.marking;
+    }
+    return c;
+}
+
+// Sums x by `step` (not below zero) from pixel `from` on while `stays` holds, and returns the
+// first pixel after `from` where it does not (or to + 1), x then being that pixel's. x only
+// grows and `stays` is a bound from above, so eight pixels stay when the eighth does.
+template <typename Stays>
+int Walk(int from, int to, float& x, float step, Stays stays) {
+    int end = from + 1;
+    x += step;
+    while (end + 7 <= to) {
+        float eighth = x;
+        for (int k = 0; k < 7; ++k) eighth += step;
+        if (!stays(eighth)) break;
+        end += 8;
+        x = eighth + step;
+    }
+    while (end <= to && stays(x)) {
+        ++end;
+        x += step;
+    }
+    return end;
+}
+
+// Paints pixels [from, to] of a road along a span (pixel i at x0 + dx i, z0 + dz i) whose run
+// begins at pixel `first`: x is summed pixel by pixel from there in floats (so also over the
+// pixels before `from`), and the colour is ColourOfRoad()'s. Summed, x only grows or only
+// shrinks (mirrored, it grows: negating every sum is exact, and |x| decides), so the pixels
+// between the places where x passes the road's edges (the curbs' sides, the centre line's)
+// are of one colour, but for those on the centre line, whose dashes go along the road.
+void FillRoad(const Prepared& pr, uint32_t* line, double x0, double z0, double dx, double dz,
+              int first, int from, int to) {
+    const FlatPicture& p = *pr.p;
+    const RoadShape& r = pr.road;
+    const float inner = p.size.x * 0.5f - r.sidewalk;
+    const float curbEnd = inner + r.curb;
+    const float dash = r.dashHalfWidth;
+    float x = static_cast<float>(x0 + dx * first);
+    float step = static_cast<float>(dx);
+    int skipped = from - first;
+    for (; skipped >= 8; skipped -= 8) {
+        x += step;
+        x += step;
+        x += step;
+        x += step;
+        x += step;
+        x += step;
+        x += step;
+        x += step;
+    }
+    for (; skipped > 0; --skipped) x += step;
+    if (step < 0) {
+        x = -x;
+        step = -step;
+    }
+    for (int i = from; i <= to;) {
+        // The stretch keeps every comparison of |x| with an edge while x stays below `bound`
+        // (or at it, unless `strict`).
+        float bound = std::numeric_limits<float>::infinity();
+        bool strict = false;
+        auto limit = [&](float edge, bool below) {
+            if (edge < bound || (edge == bound && below)) {
+                bound = edge;
+                strict = below;
+            }
+        };
+        if (x < -inner) {
+            limit(-inner, true);
+        } else if (x <= inner) {
+            limit(inner, false);
+        }
+        if (x <= -curbEnd) {
+            limit(-curbEnd, false);
+        } else if (x < curbEnd) {
+            limit(curbEnd, true);
+        }
+        if (x < -dash) {
+            limit(-dash, true);
+        } else if (x <= dash) {
+            limit(dash, false);
+        }
+        const float ax = std::fabs(x);
+        const bool onTheLine = !(ax > inner) && ax <= dash;
+        const uint32_t c = ax > inner ? (ax < curbEnd ? pr.curb : pr.sidewalk) : pr.asphalt;
+        const int end = strict ? Walk(i, to, x, step, [bound](float v) { return v < bound; })
+                               : Walk(i, to, x, step, [bound](float v) { return v <= bound; });
+        if (onTheLine) {
+            for (int k = i; k < end; ++k) line[k] = ColourOfRoad(pr, 0, z0 + dz * k);
+        } else {
+            std::fill(line + i, line + end, c);
+        }
+        i = end;
+    }
+}
+
+// The parts of a crossing, as its colour is worked out.
+enum class CrossingPart { Asphalt, Sidewalk, StripesAcross, StripesAlong };
+
+// The edges between a crossing's parts: the sidewalks' inner sides, and the zebra bands' inner
+// and outer sides, across (x) and along (z).
+struct CrossingEdges {
+    double sidewalkX, bandInX, bandOutX;
+    double sidewalkZ, bandInZ, bandOutZ;
+};
+
+CrossingEdges EdgesOfCrossing(const Prepared& pr) {
+    const RoadShape& r = pr.road;
+    const double hw = pr.p->size.x * 0.5, hl = pr.p->size.y * 0.5;
+    return {hw - r.sidewalk, hw - r.inset - r.band, hw - r.inset,
+            hl - r.sidewalk, hl - r.inset - r.band, hl - r.inset};
+}
+
+CrossingPart PartOfCrossing(const CrossingEdges& e, double x, double z) {
+    const double ax = std::fabs(x), az = std::fabs(z);
+    if (ax > e.sidewalkX && az > e.sidewalkZ) return CrossingPart::Sidewalk;
+    if (az >= e.bandInZ && az <= e.bandOutZ && ax <= e.sidewalkX) {
+        return CrossingPart::StripesAcross;
+    }
+    if (ax >= e.bandInX && ax <= e.bandOutX && az <= e.sidewalkZ) {
+        return CrossingPart::StripesAlong;
+    }
+    return CrossingPart::Asphalt;
+}
+
+// The stripe coordinates: a marking where Frac() of them is below one half.
+double StripeAcross(const Prepared& pr, double x) {
+    const RoadShape& r = pr.road;
+    const double hw = pr.p->size.x * 0.5;
+    return (x + hw - r.sidewalk - r.stripe * 0.5) / (2 * r.stripe);
+}
+
+double StripeAlong(const Prepared& pr, double z) {
+    const RoadShape& r = pr.road;
+    const double hl = pr.p->size.y * 0.5;
+    return (z + hl - r.sidewalk - r.stripe * 0.5) / (2 * r.stripe);
+}
+
+// A crossing's colour at its point (x, z).
+uint32_t ColourOfCrossing(const Prepared& pr, double x, double z) {
+    switch (PartOfCrossing(EdgesOfCrossing(pr), x, z)) {
+        case CrossingPart::Sidewalk:
+            return pr.sidewalk;
+        case CrossingPart::StripesAcross:
+            return Frac(StripeAcross(pr, x)) < 0.5 ? pr.marking : pr.asphalt;
+        case CrossingPart::StripesAlong:
+            return Frac(StripeAlong(pr, z)) < 0.5 ? pr.marking : pr.asphalt;
+        case CrossingPart::Asphalt:
+            break;
+    }
+    return pr.asphalt;
+}
+
+// The first pixel in (from, to] where `test` (true or false at every pixel, and changing at
+// most once along [from, to]) differs from pixel `from`, or to + 1 where it does not: looked
+// for from `guess`, pixel by pixel, so that the answer is exact however near the guess is.
+template <typename Test>
+int Change(int from, int to, double guess, Test test) {
+    const bool start = test(from);
+    int c = from + 1;
+    if (guess >= to + 1) {
+        c = to + 1;
+    } else if (guess > from + 1) {
+        c = static_cast<int>(std::ceil(guess));
+    }
+    while (c <= to && test(c) == start) ++c;
+    while (c - 1 > from && test(c - 1) != start) --c;
+    return c;
+}
+
+// Where, along a span whose pixel i is at c0 + dc * i, the comparison of c with `edge` changes
+// (after `from`, at most once: c moves one way).
+template <typename Compare>
+int EdgeChange(int from, int to, double c0, double dc, double edge, Compare compare) {
+    if (dc == 0) return to + 1;
+    return Change(from, to, (edge - c0) / dc, [&](int i) { return compare(c0 + dc * i, edge); });
+}
+
+// Paints pixels [from, to] of a crossing along a span (pixel i at x0 + dx i, z0 + dz i) in
+// stretches of one colour. Its colour depends on which side of each edge x and z lie, and in
+// the bands on which stripe; x and z each move one way along the span, so each comparison
+// changes at most once and each stripe number only grows or only shrinks. The pixels where
+// any comparison changes cut the span into stretches of one part; a band's stretch is cut
+// again where the stripe number changes (Frac(v) < 0.5 exactly where floor(2 v) is even, as
+// v - floor(v) is exact wherever it could be below one half). Every cut is found by trying
+// the pixels at the worked-out place, so the colours are those of ColourOfCrossing().
+void FillCrossing(const Prepared& pr, uint32_t* line, double x0, double z0, double dx, double dz,
+                  int from, int to) {
+    if (from > to) return;
+    const CrossingEdges e = EdgesOfCrossing(pr);
+    const auto above = [](double c, double edge) { return c > edge; };
+    const auto atOrAbove = [](double c, double edge) { return c >= edge; };
+    const auto below = [](double c, double edge) { return c < edge; };
+    const auto atOrBelow = [](double c, double edge) { return c <= edge; };
+    // |c| > edge is c > edge or c < -edge; |c| >= edge is c >= edge or c <= -edge.
+    std::array<int, 14> cuts;
+    int count = 0;
+    cuts[static_cast<size_t>(count++)] = from;
+    for (int axis = 0; axis < 2; ++axis) {
+        const double c0 = axis == 0 ? x0 : z0, dc = axis == 0 ? dx : dz;
+        const double sidewalk = axis == 0 ? e.sidewalkX : e.sidewalkZ;
+        const double bandIn = axis == 0 ? e.bandInX : e.bandInZ;
+        const double bandOut = axis == 0 ? e.bandOutX : e.bandOutZ;
+        const int changes[] = {
+            EdgeChange(from, to, c0, dc, sidewalk, above),
+            EdgeChange(from, to, c0, dc, -sidewalk, below),
+            EdgeChange(from, to, c0, dc, bandIn, atOrAbove),
+            EdgeChange(from, to, c0, dc, -bandIn, atOrBelow),
+            EdgeChange(from, to, c0, dc, bandOut, above),
+            EdgeChange(from, to, c0, dc, -bandOut, below),
+        };
+        for (int c : changes) {
+            if (c <= to) cuts[static_cast<size_t>(count++)] = c;
+        }
+    }
+    std::sort(cuts.begin(), cuts.begin() + count);
+    cuts[static_cast<size_t>(count)] = to + 1;
+    for (int k = 0; k < count; ++k) {
+        const int begin = cuts[static_cast<size_t>(k)], end = cuts[static_cast<size_t>(k) + 1];
+        if (begin == end) continue;
+        const CrossingPart part = PartOfCrossing(e, x0 + dx * begin, z0 + dz * begin);
+        if (part == CrossingPart::Asphalt || part == CrossingPart::Sidewalk) {
+            std::fill(line + begin, line + end,
+                      part == CrossingPart::Sidewalk ? pr.sidewalk : pr.asphalt);
+            continue;
+        }
+        const bool across = part == CrossingPart::StripesAcross;
+        const double c0 = across ? x0 : z0, dc = across ? dx : dz;
+        auto number = [&](int i) {
+            const double c = c0 + dc * i;
+            return std::floor(2 * (across ? StripeAcross(pr, c) : StripeAlong(pr, c)));
+        };
+        // Where the stripe number next changes, from its line c = c0 + dc i.
+        const double stripeShift = across ? StripeAcross(pr, 0) : StripeAlong(pr, 0);
+        const double stripeScale =
+            (across ? StripeAcross(pr, 1) : StripeAlong(pr, 1)) - stripeShift;
+        for (int i = begin; i < end;) {
+            const double n = number(i);
+            int next = end;
+            if (dc != 0 && stripeScale != 0) {
+                const double target = (dc * stripeScale > 0 ? n + 1 : n) * 0.5;
+                const double guess = ((target - stripeShift) / stripeScale - c0) / dc;
+                next = Change(i, end - 1, guess, [&](int j) { return number(j) != n; });
+            }
+            std::fill(
+                line + i, line + next,
+                Frac(across ? StripeAcross(pr, c0 + dc * i) : StripeAlong(pr, c0 + dc * i)) < 0.5
+                    ? pr.marking
+                    : pr.asphalt);
+            i = next;
+        }
+    }
 }
 
 // Paints pixels [from, to] of a picture's run over `line` (the span's first pixel): the same
@@ -253,7 +527,15 @@ void Paint(const CameraView& view, const Prepared& pr, uint32_t* line, const Run
                     const uint32_t* row =
                         texels + ((static_cast<uint32_t>(v >> 16) & maskY) << shift);
                     if (p.texels->opaque) {
-                        for (int i = from; i <= to; ++i, u += du) {
+                        int i = from;
+                        for (; i + 3 <= to; i += 4) {
+                            line[i] = row[static_cast<uint32_t>(u >> 16) & maskX];
+                            line[i + 1] = row[static_cast<uint32_t>((u + du) >> 16) & maskX];
+                            line[i + 2] = row[static_cast<uint32_t>((u + 2 * du) >> 16) & maskX];
+                            line[i + 3] = row[static_cast<uint32_t>((u + 3 * du) >> 16) & maskX];
+                            u += 4 * du;
+                        }
+                        for (; i <= to; ++i, u += du) {
                             line[i] = row[static_cast<uint32_t>(u >> 16) & maskX];
                         }
                     } else {
@@ -295,51 +577,12 @@ void Paint(const CameraView& view, const Prepared& pr, uint32_t* line, const Run
             }
             break;
         }
-        case FlatPicture::Kind::Road: {
-            const RoadShape& r = pr.road;
-            const float inner = p.size.x * 0.5f - r.sidewalk;
-            const float curbEnd = inner + r.curb;
-            const float dash = r.dashHalfWidth;
-            float x = static_cast<float>(x0 + dx * first);
-            const float stepX = static_cast<float>(dx);
-            // x is summed pixel by pixel from the first, so it is summed over the ones skipped.
-            for (int i = first; i < from; ++i) x += stepX;
-            for (int i = from; i <= to; ++i, x += stepX) {
-                float ax = std::fabs(x);
-                uint32_t c = pr.asphalt;
-                if (ax > inner) {
-                    c = ax < curbEnd ? pr.curb : pr.sidewalk;
-                } else if (ax <= dash) {
-                    double s = ((z0 + dz * i) / p.size.y + 0.5) * p.dashRepeats + p.dashOffset;
-                    double f = Frac(s);
-                    if (f >= 0.25 && f < 0.75) c = pr.marking;
-                }
-                line[i] = c;
-            }
+        case FlatPicture::Kind::Road:
+            FillRoad(pr, line, x0, z0, dx, dz, first, from, to);
             break;
-        }
-        case FlatPicture::Kind::Crossing: {
-            const RoadShape& r = pr.road;
-            const double hw = p.size.x * 0.5, hl = p.size.y * 0.5;
-            for (int i = from; i <= to; ++i) {
-                double x = x0 + dx * i, z = z0 + dz * i;
-                double ax = std::fabs(x), az = std::fabs(z);
-                uint32_t c = pr.asphalt;
-                if (ax > hw - r.sidewalk && az > hl - r.sidewalk) {
-                    c = pr.sidewalk;
-                } else if (az >= hl - r.inset - r.band && az <= hl - r.inset &&
-                           ax <= hw - r.sidewalk) {
-                    if (Frac((x + hw - r.sidewalk - r.stripe * 0.5) / (2 * r.stripe)) < 0.5)
-                        c = pr.marking;
-                } else if (ax >= hw - r.inset - r.band && ax <= hw - r.inset &&
-                           az <= hl - r.sidewalk) {
-                    if (Frac((z + hl - r.sidewalk - r.stripe * 0.5) / (2 * r.stripe)) < 0.5)
-                        c = pr.marking;
-                }
-                line[i] = c;
-            }
+        case FlatPicture::Kind::Crossing:
+            FillCrossing(pr, line, run.x0, run.z0, run.dx, run.dz, from, to);
             break;
-        }
         case FlatPicture::Kind::Shadow: {
             const float hx = p.size.x * 0.5f, hz = p.size.y * 0.5f;
             const float radius = std::min({p.radius, hx, hz});
@@ -365,6 +608,32 @@ void Paint(const CameraView& view, const Prepared& pr, uint32_t* line, const Run
 }
 
 }  // namespace
+
+uint32_t RoadColour(const FlatPicture& road, float x, double z) {
+    Prepared pr{};
+    ShapeRoad(road, pr);
+    return ColourOfRoad(pr, x, z);
+}
+
+void PaintRoad(const FlatPicture& road, uint32_t* line, double x0, double z0, double dx, double dz,
+               int first, int from, int to) {
+    Prepared pr{};
+    ShapeRoad(road, pr);
+    FillRoad(pr, line, x0, z0, dx, dz, first, from, to);
+}
+
+uint32_t CrossingColour(const FlatPicture& crossing, double x, double z) {
+    Prepared pr{};
+    ShapeRoad(crossing, pr);
+    return ColourOfCrossing(pr, x, z);
+}
+
+void PaintCrossing(const FlatPicture& crossing, uint32_t* line, double x0, double z0, double dx,
+                   double dz, int from, int to) {
+    Prepared pr{};
+    ShapeRoad(crossing, pr);
+    FillCrossing(pr, line, x0, z0, dx, dz, from, to);
+}
 
 RoadShape ShapeOfRoad(float width, float length) {
     RoadShape r;
@@ -524,9 +793,26 @@ private:
 }  // namespace
 
 void FlatLayer::DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd) const {
+    Draw(out, pitch, rowBegin, rowEnd, nullptr);
+}
+
+void FlatLayer::DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd,
+                         uint32_t background) const {
+    Draw(out, pitch, rowBegin, rowEnd, &background);
+}
+
+void FlatLayer::Draw(uint32_t* out, int pitch, int rowBegin, int rowEnd,
+                     const uint32_t* background) const {
     rowBegin = std::max(rowBegin, 0);
     rowEnd = std::min(rowEnd, height_);
-    if (width_ <= 0 || rowBegin >= rowEnd || prepared_.empty()) return;
+    if (width_ <= 0 || rowBegin >= rowEnd) return;
+    if (prepared_.empty()) {
+        for (int row = rowBegin; background && row < rowEnd; ++row) {
+            uint32_t* line = out + static_cast<size_t>(row) * pitch;
+            std::fill(line, line + width_, *background);
+        }
+        return;
+    }
     const CameraView& view = view_;
     const int width = width_;
     const int span = std::fabs(view.right.y) < 1e-5f ? width : kRollSpan;
@@ -536,7 +822,12 @@ void FlatLayer::DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd) con
     std::array<Run, kGroupRuns> runs;
     std::array<Stretch, kGroupPieces> pieces;
     Hidden hidden;
-    auto paintGroup = [&](int count, uint32_t* line, double sy, double sxA) {
+    // The background goes under a span's first group of runs, where none of them paints
+    // over it opaquely.
+    auto fill = [&](uint32_t* line, int from, int to) {
+        std::fill(line + from, line + to + 1, *background);
+    };
+    auto paintGroup = [&](int count, uint32_t* line, int n, bool first, double sy, double sxA) {
         int used = 0;
         hidden.Clear();
         for (int r = count - 1; r >= 0; --r) {
@@ -553,6 +844,9 @@ void FlatLayer::DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd) con
                 ++run.pieces;
             });
             if (prepared_[run.picture].opaque) hidden.Add(run.first, run.last);
+        }
+        if (background && first) {
+            hidden.Visible(0, n - 1, [&](int from, int to) { fill(line, from, to); });
         }
         for (int r = 0; r < count; ++r) {
             const Run& run = runs[static_cast<size_t>(r)];
@@ -577,10 +871,14 @@ void FlatLayer::DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd) con
             Vec3 rayA = view.Ray({static_cast<float>(sxA), static_cast<float>(sy)});
             Vec3 rayB = view.Ray({static_cast<float>(sxB), static_cast<float>(sy)});
             // At or above the horizon nothing on the ground shows.
-            if (rayA.y > -1e-6f || rayB.y > -1e-6f) continue;
+            if (rayA.y > -1e-6f || rayB.y > -1e-6f) {
+                if (background) fill(line + x0, 0, n - 1);
+                continue;
+            }
             const float lengthA = rayA.Magnitude(), lengthB = rayB.Magnitude();
             const size_t band = static_cast<size_t>(row / kBandRows);
             int count = 0;
+            bool first = true;
             for (uint32_t k = bandStart_[band]; k < bandStart_[band + 1]; ++k) {
                 const uint32_t index = bandPictures_[k];
                 const Prepared& pr = prepared_[index];
@@ -598,11 +896,16 @@ void FlatLayer::DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd) con
                       run);
                 if (run.first > run.last) continue;
                 if (++count == kGroupRuns) {
-                    paintGroup(count, line + x0, sy, sxA);
+                    paintGroup(count, line + x0, n, first, sy, sxA);
                     count = 0;
+                    first = false;
                 }
             }
-            if (count > 0) paintGroup(count, line + x0, sy, sxA);
+            if (count > 0) {
+                paintGroup(count, line + x0, n, first, sy, sxA);
+            } else if (first && background) {
+                fill(line + x0, 0, n - 1);
+            }
         }
     }
 }

@@ -79,8 +79,13 @@ public:
     // Paints rows [rowBegin, rowEnd) into `out` (0xAARRGGBB, `pitch` pixels a row; row 0 is
     // the layer's top row), over what they hold.
     void DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd) const;
+    // The same over `background`: the pixels of the rows are the background's, then painted
+    // over as above (what the pictures paint over opaquely is not filled first).
+    void DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd, uint32_t background) const;
 
 private:
+    void Draw(uint32_t* out, int pitch, int rowBegin, int rowEnd, const uint32_t* background) const;
+
     CameraView view_;
     int width_ = 0, height_ = 0;
     std::vector<detail::PreparedPicture> prepared_;
@@ -107,5 +112,20 @@ struct RoadShape {
     float stripe, band, inset;  // zebra crossings
 };
 RoadShape ShapeOfRoad(float width, float length);
+
+// A road's colour at its own point (x, z), as the layer paints it pixel by pixel.
+uint32_t RoadColour(const FlatPicture& road, float x, double z);
+// Pixels [from, to] of `line` as the layer paints a road along a span whose pixel i is at
+// (x0 + dx * i, z0 + dz * i) and whose run begins at pixel `first` <= from: each pixel
+// RoadColour()'s, its x summed in floats pixel by pixel from float(x0 + dx * first) by
+// float(dx), its z as it is.
+void PaintRoad(const FlatPicture& road, uint32_t* line, double x0, double z0, double dx, double dz,
+               int first, int from, int to);
+// A crossing's colour at its own point (x, z), as the layer paints it pixel by pixel.
+uint32_t CrossingColour(const FlatPicture& crossing, double x, double z);
+// Pixels [from, to] of `line` as the layer paints a crossing along a span whose pixel i is at
+// (x0 + dx * i, z0 + dz * i): in stretches of one colour, each pixel CrossingColour()'s.
+void PaintCrossing(const FlatPicture& crossing, uint32_t* line, double x0, double z0, double dx,
+                   double dz, int from, int to);
 
 }  // namespace taxi::render

@@ -71,10 +71,12 @@ inline Wide Mix(const Wide& a, uint64_t wa, const Wide& b, uint64_t wb) {
     return {a.lo * wa + b.lo * wb, a.hi * wa + b.hi * wb};
 }
 
-// Each channel shifted down by 16 and put back into a pixel.
+// Each channel shifted down by 16 and put back into a pixel: blue and red from `lo`, green and
+// alpha from `hi`, two channels a step.
 inline uint32_t Narrow16(const Wide& w) {
-    return static_cast<uint32_t>(((w.lo >> 16) & 0xff) | (((w.hi >> 16) & 0xff) << 8) |
-                                 (((w.lo >> 48) & 0xff) << 16) | (((w.hi >> 48) & 0xff) << 24));
+    const uint64_t both =
+        ((w.lo >> 16) & 0x000000ff000000ffu) | ((w.hi >> 8) & 0x0000ff000000ff00u);
+    return static_cast<uint32_t>(both | (both >> 16));
 }
 
 // Bilinear() along a row that keeps to one row of texels (the picture square to the camera):

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 #include <vector>
+
+#include "render/PixelMath.h"
 
 namespace taxi::render {
 namespace {
@@ -388,6 +392,218 @@ TEST(FlatLayerTest, PicturesPaintedOverAreLeftOutWithoutChangingAPixel) {
         EXPECT_EQ(differing, 0) << "camera turned " << turn.x << ", " << turn.y << ", " << turn.z;
         // The scene covers the view: the comparison is of painted pixels.
         EXPECT_EQ(std::count(together.pixels.begin(), together.pixels.end(), kBackground), 0);
+    }
+}
+
+// A road painted in stretches of one colour is the road painted pixel by pixel, x summed as
+// the layer sums it: across it either way, along it on and beside the centre line, starting
+// exactly on each edge and standing still there, from a run begun earlier, for roads of
+// several widths and tints.
+TEST(FlatLayerTest, RoadsPaintedInStretchesArePaintedPixelByPixel) {
+    struct Shape {
+        Vec2 size;
+        uint32_t colour;
+    };
+    const Shape shapes[] = {{{8, 30}, 0xffffffff}, {{5, 12}, 0xffc0d0e0}, {{2.5f, 40}, 0xff909090}};
+    struct Span {
+        double x0, z0, dx, dz;
+    };
+    for (const Shape& shape : shapes) {
+        FlatPicture road;
+        road.kind = FlatPicture::Kind::Road;
+        road.size = shape.size;
+        road.colour = shape.colour;
+        road.dashRepeats = 7;
+        road.dashOffset = 0.3f;
+        const RoadShape r = ShapeOfRoad(shape.size.x, shape.size.y);
+        const float inner = shape.size.x * 0.5f - r.sidewalk, curbEnd = inner + r.curb;
+        std::vector<Span> spans = {
+            {-5, 1, 0.03, 0},            // across
+            {5, -2, -0.027, 0.001},      // across, backwards
+            {0.01, -14, -0.0001, 0.1},   // along the centre line
+            {-0.2, -14, 0.00002, 0.08},  // along, beside it
+        };
+        for (float edge : {inner, curbEnd, r.dashHalfWidth}) {
+            for (float side : {edge, -edge}) {
+                for (double d : {0.0, 1e-4, -1e-4, 0.02, -0.02})
+                    spans.push_back({side, 2, d, 0.01});
+                // Summed exactly onto the edge, from either side.
+                const double tick = 1.0 / 1024;
+                spans.push_back({side - 13 * tick, 2, tick, 0});
+                spans.push_back({side + 13 * tick, 2, -tick, 0});
+            }
+        }
+        uint32_t seed = 5;
+        auto next = [&seed](double lo, double hi) {
+            seed = seed * 1664525u + 1013904223u;
+            return lo + (hi - lo) * static_cast<double>(seed >> 8) / static_cast<double>(1 << 24);
+        };
+        for (int i = 0; i < 100; ++i) {
+            spans.push_back({next(-5, 5), next(-15, 15), next(-0.05, 0.05), next(-0.05, 0.05)});
+        }
+        constexpr uint32_t kUntouched = 0x01020304;
+        std::vector<uint32_t> seen;
+        for (const Span& span : spans) {
+            for (auto [first, from, to] :
+                 {std::tuple{0, 0, 299}, std::tuple{10, 150, 151}, std::tuple{40, 77, 260}}) {
+                std::vector<uint32_t> line(300, kUntouched);
+                PaintRoad(road, line.data(), span.x0, span.z0, span.dx, span.dz, first, from, to);
+                float x = static_cast<float>(span.x0 + span.dx * first);
+                int differing = 0;
+                for (int k = 0; k < 300; ++k) {
+                    uint32_t expected = kUntouched;
+                    if (k >= from && k <= to) {
+                        expected = RoadColour(road, x, span.z0 + span.dz * k);
+                        seen.push_back(expected);
+                    }
+                    if (k >= first) x += static_cast<float>(span.dx);
+                    differing += line[static_cast<size_t>(k)] != expected;
+                }
+                EXPECT_EQ(differing, 0)
+                    << "road " << shape.size.x << " wide, span from " << span.x0 << ", " << span.z0
+                    << " by " << span.dx << ", " << span.dz << ", run from " << first << ", pixels "
+                    << from << " to " << to;
+            }
+        }
+        // The spans do cross every part.
+        for (uint32_t part : {kAsphalt, kSidewalk, kCurb, kMarking}) {
+            EXPECT_NE(std::count(seen.begin(), seen.end(), Multiply(part, shape.colour)), 0)
+                << std::hex << part;
+        }
+    }
+}
+
+// A crossing painted in stretches of one colour is the crossing painted pixel by pixel: along
+// spans across it and along it, slanted, backwards, slower and faster than a stripe a pixel,
+// starting and ending anywhere, and for crossings of several shapes and tints.
+TEST(FlatLayerTest, CrossingsPaintedInStretchesArePaintedPixelByPixel) {
+    struct Shape {
+        Vec2 size;
+        uint32_t colour;
+    };
+    const Shape shapes[] = {{{8, 8}, 0xffffffff}, {{10, 6}, 0xffc0d0e0}, {{3, 12}, 0xff808080}};
+    struct Span {
+        double x0, z0, dx, dz;
+    };
+    std::vector<Span> spans = {
+        {-6, 0, 0.03, 0},          // across the middle
+        {-6, 3.2, 0.03, 0},        // along the zebra band at the far side
+        {-6, -3.5, 0.011, 0},      // over the near sidewalk corners
+        {6, 3.1, -0.05, 0.0003},   // backwards, almost level
+        {3.3, -6, 0, 0.025},       // along z through both bands
+        {-5, -5, 0.02, 0.02},      // corner to corner
+        {-4.7, 3.3, 0.0004, 0},    // many pixels a stripe
+        {-6, 3.25, 0.45, -0.001},  // a stripe a pixel and more
+    };
+    uint32_t seed = 99;
+    auto next = [&seed](double lo, double hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<double>(seed >> 8) / static_cast<double>(1 << 24);
+    };
+    for (int i = 0; i < 150; ++i) {
+        spans.push_back({next(-7, 7), next(-7, 7), next(-0.08, 0.08), next(-0.08, 0.08)});
+    }
+    constexpr uint32_t kUntouched = 0x01020304;
+    for (const Shape& shape : shapes) {
+        FlatPicture crossing;
+        crossing.kind = FlatPicture::Kind::Crossing;
+        crossing.size = shape.size;
+        crossing.colour = shape.colour;
+        for (const Span& span : spans) {
+            for (auto [from, to] : {std::pair{0, 399}, std::pair{37, 38}, std::pair{113, 290}}) {
+                std::vector<uint32_t> line(400, kUntouched);
+                PaintCrossing(crossing, line.data(), span.x0, span.z0, span.dx, span.dz, from, to);
+                int differing = 0, stray = 0;
+                for (int k = 0; k < 400; ++k) {
+                    const uint32_t expected = k < from || k > to
+                                                  ? kUntouched
+                                                  : CrossingColour(crossing, span.x0 + span.dx * k,
+                                                                   span.z0 + span.dz * k);
+                    differing += line[static_cast<size_t>(k)] != expected && k >= from && k <= to;
+                    stray += line[static_cast<size_t>(k)] != expected && (k < from || k > to);
+                }
+                EXPECT_EQ(differing, 0)
+                    << "crossing " << shape.size.x << " x " << shape.size.y << ", span from "
+                    << span.x0 << ", " << span.z0 << " by " << span.dx << ", " << span.dz
+                    << ", pixels " << from << " to " << to;
+                EXPECT_EQ(stray, 0);
+            }
+        }
+        // The spans do cross every part: asphalt, sidewalk and markings all show.
+        std::vector<uint32_t> seen;
+        for (const Span& span : spans) {
+            for (int k = 0; k < 400; ++k) {
+                seen.push_back(
+                    CrossingColour(crossing, span.x0 + span.dx * k, span.z0 + span.dz * k));
+            }
+        }
+        for (uint32_t part : {kAsphalt, kSidewalk, kMarking}) {
+            EXPECT_NE(std::count(seen.begin(), seen.end(), Multiply(part, shape.colour)), 0)
+                << std::hex << part;
+        }
+    }
+}
+
+// Rows painted over a background are the background filled in and the rows painted over it,
+// though what the pictures paint opaquely is not filled: with the horizon in view, a camera
+// turned and one rolling, pictures of every kind leaving ground uncovered, more pictures in a
+// row than the layer takes at once, none at all, and rows painted in parts.
+TEST(FlatLayerTest, RowsOverABackgroundAreTheBackgroundPaintedOver) {
+    Texels checker = Checker();
+    std::vector<FlatPicture> some = {Ground(&checker, {12, 12}, {4, 4})};
+    for (int i = 0; i < 160; ++i) {
+        FlatPicture p;
+        p.kind = FlatPicture::Kind::Polygon;
+        p.center = {-16 + 0.2f * static_cast<float>(i), 0, static_cast<float>(i % 7) - 3};
+        p.corners = {Vec2{-0.05f, -4}, Vec2{0.05f, -4}, Vec2{0.05f, 4}, Vec2{-0.05f, 4}};
+        p.cornerCount = 4;
+        p.colour = (i % 3 ? 0xff000000u : 0x80000000u) | (0x030507u * static_cast<uint32_t>(i));
+        some.push_back(p);
+    }
+    FlatPicture road;
+    road.kind = FlatPicture::Kind::Road;
+    road.center = {4, 0, 2};
+    road.size = {5, 30};
+    FlatPicture crossing = road;
+    crossing.kind = FlatPicture::Kind::Crossing;
+    crossing.center = {-3, 0, 6};
+    crossing.size = {6, 6};
+    FlatPicture shadow;
+    shadow.kind = FlatPicture::Kind::Shadow;
+    shadow.center = {4, 0, 0};
+    shadow.size = {3, 2};
+    shadow.colour = 0x90000000;
+    some.insert(some.end(), {road, crossing, shadow});
+    std::vector<FlatPicture> none;
+
+    const Vec3 turns[] = {{60, 0, 0}, {12, 0, 0}, {40, 30, 0}, {25, -10, 15}};
+    for (const std::vector<FlatPicture>* pictures : {&some, &none}) {
+        for (const Vec3& turn : turns) {
+            CameraView view = MakeCameraView({1, 9, -14}, Quat::Euler(turn), 60, 0.3f, 60, {0, 0},
+                                             {kSize, kSize});
+            FlatLayer layer;
+            layer.Prepare(view, *pictures, kSize, kSize);
+            Layer filled;  // kBackground, then painted over
+            layer.DrawRows(filled.pixels.data(), kSize, 0, kSize);
+            Layer over;
+            std::fill(over.pixels.begin(), over.pixels.end(), 0xdeadbeefu);
+            for (int begin = 0; begin < kSize; begin += 30) {
+                layer.DrawRows(over.pixels.data(), kSize, begin, begin + 30, kBackground);
+            }
+            int differing = 0;
+            for (size_t i = 0; i < over.pixels.size(); ++i) {
+                differing += over.pixels[i] != filled.pixels[i];
+            }
+            EXPECT_EQ(differing, 0) << pictures->size() << " pictures, camera turned " << turn.x
+                                    << ", " << turn.y << ", " << turn.z;
+            // Background and pictures both show.
+            const auto background =
+                std::count(filled.pixels.begin(), filled.pixels.end(), kBackground);
+            EXPECT_GT(background, 0);
+            if (!pictures->empty()) {
+                EXPECT_LT(background, kSize * kSize);
+            }
+        }
     }
 }
 

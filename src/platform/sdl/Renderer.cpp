@@ -93,16 +93,12 @@ void Renderer::DrawFlatLayer(const Color& background) {
     // allocation each frame.
     struct {
         uint32_t* out;
-        int stride, w;
+        int stride;
         uint32_t fill;
         const render::FlatLayer& layer;
-    } job{out, stride, w, fill, flatLayer_};
+    } job{out, stride, fill, flatLayer_};
     workers_.Run(h, [&job](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            uint32_t* line = job.out + static_cast<size_t>(y) * job.stride;
-            std::fill(line, line + job.w, job.fill);
-        }
-        job.layer.DrawRows(job.out, job.stride, begin, end);
+        job.layer.DrawRows(job.out, job.stride, begin, end, job.fill);
     });
     if (groundLocked_) {
         SDL_UnlockTexture(groundTarget_);

@@ -127,18 +127,25 @@ bool GlFrameCopy::Adopt(SDL_Texture* texture, int w, int h) {
     return true;
 }
 
-bool GlFrameCopy::CopyTo(const SDL_Rect& dst) {
-    if (framebuffer_ == 0 || dst.w != width_ || dst.h != height_) return false;
-    if (SDL_GetRenderTarget(renderer_) != nullptr) return false;
+bool GlFrameCopy::IntoWindow(int& w, int& h) const {
+    if (!ready_ || SDL_GetRenderTarget(renderer_) != nullptr) return false;
     float scaleX = 1, scaleY = 1;
     SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
-    int outW = 0, outH = 0;
     SDL_Rect viewport;
     SDL_RenderGetViewport(renderer_, &viewport);
-    if (scaleX != 1 || scaleY != 1 || SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0 ||
-        viewport.x != 0 || viewport.y != 0 || viewport.w != outW || viewport.h != outH) {
-        return false;
-    }
+    return scaleX == 1 && scaleY == 1 && SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 &&
+           viewport.x == 0 && viewport.y == 0 && viewport.w == w && viewport.h == h;
+}
+
+bool GlFrameCopy::Covers(const SDL_Rect& box) const {
+    int outW = 0, outH = 0;
+    return IntoWindow(outW, outH) && box.x == 0 && box.y == 0 && box.w == outW && box.h == outH;
+}
+
+bool GlFrameCopy::CopyTo(const SDL_Rect& dst) {
+    if (framebuffer_ == 0 || dst.w != width_ || dst.h != height_) return false;
+    int outW = 0, outH = 0;
+    if (!IntoWindow(outW, outH)) return false;
     if (dst.x < 0 || dst.y < 0 || dst.x + dst.w > outW || dst.y + dst.h > outH) return false;
     // What SDL has queued (the clear) goes first.
     SDL_RenderFlush(renderer_);

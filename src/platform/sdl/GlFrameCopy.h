@@ -37,9 +37,15 @@ public:
     bool CopyTo(const SDL_Rect& dst);
     // Lets the adopted texture go (before it is destroyed).
     void Release();
+    // Whether `box` is the whole of the window as SDL draws straight into it (then a copy
+    // into it leaves nothing of the window to clear).
+    bool Covers(const SDL_Rect& box) const;
 
 private:
     struct Gl;
+    // The output's size where SDL draws straight into the window: no render target, no
+    // scale, the viewport the whole output.
+    bool IntoWindow(int& w, int& h) const;
 
     SDL_Renderer* renderer_;
     Gl* gl_ = nullptr;

@@ -43,9 +43,11 @@ void Renderer::Draw(World& world, const render::Letterbox& box, float dt) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_Rect clip = ToRect(box_);
     // The view is painted opaquely over the whole of its box (the flat layer, or the
-    // background alone); with the window's own pixels written and a box that is the whole
-    // window, no bar is left for the clear to show.
-    if (!target || !CoversTarget(target, clip)) SDL_RenderClear(renderer_);
+    // background alone); with the window's own pixels written, or OpenGL's, and a box that is
+    // the whole window, no bar is left for the clear to show. (With OpenGL the clear would
+    // also be drawn, and waited for, before the flat layer's copy.)
+    const bool covered = target ? CoversTarget(target, clip) : groundCopy_.Covers(clip);
+    if (!covered) SDL_RenderClear(renderer_);
     SDL_RenderSetClipRect(renderer_, &clip);
 
     art_.BeginFrame();
@@ -85,7 +87,13 @@ void Renderer::DrawFlatLayer(const Color& background) {
         out = static_cast<uint32_t*>(target->pixels) + static_cast<size_t>(dst.y) * stride + dst.x;
     } else {
         out = LockGround(w, h, stride);
-        if (!out) return;
+        if (!out) {
+            // Nothing to copy: the background, so that no earlier frame shows through.
+            SDL_SetRenderDrawColor(renderer_, render::ToByte(background.r),
+                                   render::ToByte(background.g), render::ToByte(background.b), 255);
+            SDL_RenderFillRect(renderer_, &dst);
+            return;
+        }
     }
     const uint32_t fill = render::ToArgb({background.r, background.g, background.b, 1});
     flatLayer_.Prepare(town_.View(), town_.FlatPictures(), w, h);

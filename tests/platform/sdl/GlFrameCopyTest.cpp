@@ -139,7 +139,7 @@ TEST_F(GlFrameCopyTest, EachPixelLandsWhereTheRendererWouldCopyIt) {
 }
 
 // Where SDL draws elsewhere than straight into the window, the copy declines and leaves the
-// drawing to SDL_RenderCopy.
+// drawing to SDL_RenderCopy, and a box the size of the window does not cover it.
 TEST_F(GlFrameCopyTest, DeclinesWhereSdlWouldNotDrawStraightIntoTheWindow) {
     Open(64, 48);
     if (IsSkipped()) return;
@@ -152,13 +152,18 @@ TEST_F(GlFrameCopyTest, DeclinesWhereSdlWouldNotDrawStraightIntoTheWindow) {
     ASSERT_NE(target, nullptr);
 
     EXPECT_TRUE(copy.CopyTo({0, 0, 32, 24}));
+    EXPECT_TRUE(copy.Covers({0, 0, 64, 48}));
+    EXPECT_FALSE(copy.Covers({0, 0, 64, 40}));
+    EXPECT_FALSE(copy.Covers({4, 0, 64, 48}));
     EXPECT_FALSE(copy.CopyTo({0, 0, 16, 24}));   // not the texture's size
     EXPECT_FALSE(copy.CopyTo({40, 0, 32, 24}));  // past the window's edge
     ASSERT_EQ(SDL_SetRenderTarget(renderer_, target), 0);
     EXPECT_FALSE(copy.CopyTo({0, 0, 32, 24}));
+    EXPECT_FALSE(copy.Covers({0, 0, 64, 48}));
     ASSERT_EQ(SDL_SetRenderTarget(renderer_, nullptr), 0);
     SDL_RenderSetScale(renderer_, 2, 2);
     EXPECT_FALSE(copy.CopyTo({0, 0, 32, 24}));
+    EXPECT_FALSE(copy.Covers({0, 0, 32, 24}));
     SDL_RenderSetScale(renderer_, 1, 1);
     const SDL_Rect corner{8, 8, 40, 30};
     SDL_RenderSetViewport(renderer_, &corner);

@@ -27,6 +27,11 @@ constexpr size_t kSizedBudget = 16u << 20;
 // A sized picture not drawn for this many frames is let go (a screen's pictures once it has
 // gone), painted again if it comes back.
 constexpr long kSizedKeepFrames = 600;
+// A large one (a level's end panel and its shadow, the menu's sign: mapped on its own, so
+// that letting it go gives its pages back at once) is let go once a whole frame has not drawn
+// it: the screens that show one come back seldom, and are repainted in a few milliseconds.
+constexpr size_t kLargeSizedBytes = 256 * 1024;
+constexpr long kLargeSizedKeepFrames = 1;
 // Rows a picture's pixels are handed to its texture in, and painted in when the picture
 // paints in rows and is larger than kPaintInRowsFrom pixels: its painting then takes room
 // for a band rather than for the whole picture (16 bytes a pixel).
@@ -77,12 +82,14 @@ Art::~Art() {
 void Art::BeginFrame() {
     ++frame_;
     paintedThisFrame_ = 0;
-    if (frame_ % 60 == 0) LetGoOfUnused();
+    LetGoOfUnused(frame_ % 60 == 0);
 }
 
-void Art::LetGoOfUnused() {
+void Art::LetGoOfUnused(bool small) {
     for (auto i = sized_.begin(); i != sized_.end();) {
-        if (frame_ - i->second.lastUsed > kSizedKeepFrames) {
+        const bool large = i->second.bytes >= kLargeSizedBytes;
+        const long keep = large ? kLargeSizedKeepFrames : kSizedKeepFrames;
+        if ((large || small) && frame_ - i->second.lastUsed > keep) {
             if (i->second.texture.texture) SDL_DestroyTexture(i->second.texture.texture);
             sizedBytes_ -= i->second.bytes;
             i = sized_.erase(i);

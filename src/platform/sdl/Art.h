@@ -60,8 +60,9 @@ public:
 
 private:
     struct SizedEntry;
-    // Lets go of sized pictures not drawn for a while.
-    void LetGoOfUnused();
+    // Lets go of large sized pictures not drawn for a frame or two, and with `small` of the
+    // others not drawn for a while.
+    void LetGoOfUnused(bool small);
     // Paints a picture that paints in rows into a texture that keeps its middle as a strip,
     // painting only the columns kept; false, with nothing made, when its shapes are not known
     // alike across the middle columns.

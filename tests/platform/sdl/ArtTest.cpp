@@ -104,18 +104,28 @@ TEST(ArtInRowsTest, LargePicturesPaintedInRowsReachTheirTextureWhole) {
     SDL_FreeSurface(surface);
 }
 
-// Sized pictures not drawn for ten seconds of frames are let go; those drawn are kept.
+// Sized pictures not drawn for ten seconds of frames are let go, large ones as soon as a
+// whole frame has not drawn them; those drawn are kept.
 TEST_F(ArtTest, SizedPicturesNotDrawnForAWhileAreLetGo) {
     Art& art = MakeArt();
     art.BeginFrame();
     const Art::Texture* kept = art.Sized("button", 0, 120, 40, 10);
     ASSERT_NE(art.Sized("panel", 0, 300, 200, 20), nullptr);
+    ASSERT_NE(art.Sized("panel", 0, 600, 400, 20), nullptr);  // 960,000 bytes
     ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(art.SizedCount(), 2u);
-    EXPECT_EQ(art.SizedBytes(), (120u * 40 + 300 * 200) * 4);
+    EXPECT_EQ(art.SizedCount(), 3u);
+    EXPECT_EQ(art.SizedBytes(), (120u * 40 + 300 * 200 + 600 * 400) * 4);
     for (int frame = 0; frame < 700; ++frame) {
         art.BeginFrame();
         EXPECT_EQ(art.Sized("button", 0, 120, 40, 10), kept);
+        if (frame == 0) {
+            // Not drawn yet in this frame only: kept.
+            EXPECT_EQ(art.SizedCount(), 3u);
+        }
+        if (frame == 1) {
+            EXPECT_EQ(art.SizedCount(), 2u);
+            EXPECT_EQ(art.SizedBytes(), (120u * 40 + 300 * 200) * 4);
+        }
     }
     EXPECT_EQ(art.SizedCount(), 1u);
     EXPECT_EQ(art.SizedBytes(), 120u * 40 * 4);

@@ -41,7 +41,7 @@ Canvas::Canvas(int width, int height, int firstRow, int rows, int side, int stri
       rows_(std::clamp(rows, 1, height_ - top_)) {
     side = std::max(side, 0);
     strip = std::max(strip, 0);
-    if (2 * side + strip >= width_) {
+    if (side >= width_ || strip >= width_ - side - side) {
         // Nothing left out: every column is held.
         leftHeld_ = rightFrom_ = held_ = width_;
     } else {

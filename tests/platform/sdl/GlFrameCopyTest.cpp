@@ -88,6 +88,7 @@ TEST_F(GlFrameCopyTest, EachPixelLandsWhereTheRendererWouldCopyIt) {
     const Case cases[] = {
         {64, 48, {0, 0, 64, 48}},
         {64, 80, {0, 16, 64, 48}},
+        {64, 80, {0, 7, 64, 48}},  // nearer the top than the bottom
         {90, 48, {13, 0, 64, 48}},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Json.h"
 #include "engine/Media.h"
@@ -412,6 +413,87 @@ TEST_F(RendererTest, AWindowDrawnOverAnEarlierFrameShowsNothingOfIt) {
     SDL_DestroyRenderer(windowed);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// With OpenGL the flat layer's rows reach the window by a copy of their texture: the view shows
+// the same pixels as the software renderer paints, whether the view is the whole window (no
+// clear then: nothing drawn before may show through) or sits between bars (cleared dark).
+TEST_F(RendererTest, WithOpenGlTheFlatLayerShowsAsPainted) {
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    if (!driver || std::string(driver) != "offscreen") {
+        GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
+    }
+    Load(R"({ "name": "Camera", "position": [1.5, 18, -10], "rotation": [60, 0, 0],
+            "components": [ { "type": "Camera", "FieldOfView": 55,
+                              "Background": [0.42, 0.66, 0.31] } ] },
+        { "name": "Ground", "components": [ { "type": "SpriteRenderer", "Sprite": "ground-grass",
+            "Size": [100, 100], "Tiling": [12, 12], "Order": -10 } ] },
+        { "name": "Road", "position": [0, 0, 4], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "road", "Size": [4, 30] } ] },
+        { "name": "Crossing", "position": [0, 0, 2], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "road-cross", "Size": [4, 4], "Order": 1 } ] },
+        { "name": "Lot", "position": [6, 0, 6], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "ground-pavement", "Size": [6.4, 6.4], "Tiling": [0.8, 0.8], "Order": -6 } ] },
+        { "name": "Zone", "position": [0, 0, 8], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "zone-pickup", "Size": [3.2, 3.2], "Order": 2 } ] })");
+    Frame();
+
+    struct Case {
+        int windowH;  // the window is kWidth wide; the view is kWidth x kHeight
+    };
+    for (const Case& c : {Case{kHeight}, Case{kHeight + 40}}) {
+        SCOPED_TRACE("window height " + std::to_string(c.windowH));
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_Window* window =
+            SDL_CreateWindow("gl", 0, 0, kWidth, c.windowH, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        SDL_Renderer* gl = nullptr;
+        for (int i = 0; i < SDL_GetNumRenderDrivers() && !gl; ++i) {
+            SDL_RendererInfo info;
+            if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string(info.name) == "opengl") {
+                gl = SDL_CreateRenderer(window, i, SDL_RENDERER_ACCELERATED);
+            }
+        }
+        if (!gl) {
+            SDL_DestroyWindow(window);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            GTEST_SKIP() << "no OpenGL here: " << SDL_GetError();
+        }
+        std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * c.windowH);
+        {
+            Art art(gl, true);
+            TextCache text(gl,
+                           std::vector<std::filesystem::path>{"/usr/share/fonts/truetype/dejavu"});
+            Renderer renderer(gl, art, text);
+            // What an earlier frame left: it must not show.
+            SDL_SetRenderDrawColor(gl, 255, 0, 255, 255);
+            SDL_RenderClear(gl);
+            const render::Letterbox box =
+                render::FitView({kWidth, kHeight}, {kWidth, static_cast<float>(c.windowH)});
+            renderer.Draw(*world_, box, world_->DeltaTime());
+            ASSERT_EQ(SDL_RenderReadPixels(gl, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                           kWidth * 4),
+                      0)
+                << SDL_GetError();
+        }
+        const int top = (c.windowH - kHeight) / 2;
+        int differing = 0, bars = 0;
+        for (int y = 0; y < c.windowH; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t shown = pixels[static_cast<size_t>(y) * kWidth + x] & 0xffffffu;
+                if (y < top || y >= top + kHeight) {
+                    bars += shown != 0x121218u;
+                } else {
+                    differing += shown != (At(x, y - top) & 0xffffffu);
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(bars, 0);
+        SDL_DestroyRenderer(gl);
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
 }
 
 }  // namespace

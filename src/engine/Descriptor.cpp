@@ -128,6 +128,11 @@ void FieldTraits<Ref<Object>>::Read(Ref<Object>& v, const Json& j, RefReader& r)
     v = Ref<Object>(r.Read(j));
 }
 
+void FieldTraits<Ref<Object>>::Copy(Ref<Object>& to, const Ref<Object>& from, const CopyMap& map) {
+    const Object* target = from.Get();
+    to = Ref<Object>(target ? map.Map(target) : nullptr);
+}
+
 namespace {
 
 // N floats from a list of N numbers; with `unit`, each from 0 to 1 where an author wrote it.

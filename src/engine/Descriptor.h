@@ -79,6 +79,30 @@ double ReadNumber(const Json& j, double largest, bool authored);
 
 Component* FindComponentOfType(const Object& object, const TypeDescriptor& type);
 
+// Where the references of a copied tree go: each object of the tree to its copy, any other
+// object to itself.
+class CopyMap {
+public:
+    void Reserve(size_t count) { copies_.reserve(count); }
+    size_t Size() const { return copies_.size(); }
+    void Add(const Object* original, Object* copy) { copies_[original] = copy; }
+    Object* Map(const Object* original) const {
+        auto it = copies_.find(original);
+        return it != copies_.end() ? it->second : const_cast<Object*>(original);
+    }
+
+private:
+    std::unordered_map<const Object*, Object*> copies_;
+};
+
+// Field types without references are copied as they are.
+struct CopiedAsIs {
+    template <class T>
+    static void Copy(T& to, const T& from, const CopyMap&) {
+        to = from;
+    }
+};
+
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;
     friend bool operator==(const Color&, const Color&) = default;
@@ -89,7 +113,7 @@ template <class T, class Enable = void>
 struct FieldTraits;
 
 template <>
-struct FieldTraits<bool> {
+struct FieldTraits<bool> : CopiedAsIs {
     static std::string TypeName() { return "bool"; }
     static Json Write(const bool& v, RefWriter&) { return v; }
     static void Read(bool& v, const Json& j, RefReader&) {
@@ -104,7 +128,7 @@ template <class T>
 concept IntegerField = std::integral<T> && !std::same_as<T, bool>;
 
 template <IntegerField T>
-struct FieldTraits<T> {
+struct FieldTraits<T> : CopiedAsIs {
     static std::string TypeName() {
         std::string name = std::is_signed_v<T> ? "int" : "uint";
         if (!std::same_as<T, int>) name += std::to_string(8 * sizeof(T));
@@ -124,7 +148,7 @@ template <class T>
 concept FloatField = std::same_as<T, float> || std::same_as<T, double>;
 
 template <FloatField T>
-struct FieldTraits<T> {
+struct FieldTraits<T> : CopiedAsIs {
     static std::string TypeName() { return std::same_as<T, float> ? "float" : "double"; }
     static Json Write(const T& v, RefWriter&) { return v; }
     static void Read(T& v, const Json& j, RefReader& r) {
@@ -133,7 +157,7 @@ struct FieldTraits<T> {
 };
 
 template <>
-struct FieldTraits<std::string> {
+struct FieldTraits<std::string> : CopiedAsIs {
     static std::string TypeName() { return "text"; }
     static Json Write(const std::string& v, RefWriter&) { return v; }
     static void Read(std::string& v, const Json& j, RefReader&) {
@@ -143,21 +167,21 @@ struct FieldTraits<std::string> {
 };
 
 template <>
-struct FieldTraits<Vec2> {
+struct FieldTraits<Vec2> : CopiedAsIs {
     static std::string TypeName() { return "vec2"; }
     static Json Write(const Vec2& v, RefWriter&) { return Json::array({v.x, v.y}); }
     static void Read(Vec2& v, const Json& j, RefReader&);
 };
 
 template <>
-struct FieldTraits<Vec3> {
+struct FieldTraits<Vec3> : CopiedAsIs {
     static std::string TypeName() { return "vec3"; }
     static Json Write(const Vec3& v, RefWriter&) { return Json::array({v.x, v.y, v.z}); }
     static void Read(Vec3& v, const Json& j, RefReader&);
 };
 
 template <>
-struct FieldTraits<Quat> {
+struct FieldTraits<Quat> : CopiedAsIs {
     static std::string TypeName() { return "quat"; }
     static Json Write(const Quat& v, RefWriter&) { return Json::array({v.x, v.y, v.z, v.w}); }
     static void Read(Quat& v, const Json& j, RefReader&);
@@ -165,7 +189,7 @@ struct FieldTraits<Quat> {
 
 // Colours are [r, g, b] or [r, g, b, a], each 0 to 1 (a scene file saying otherwise is refused).
 template <>
-struct FieldTraits<Color> {
+struct FieldTraits<Color> : CopiedAsIs {
     static std::string TypeName() { return "color"; }
     static Json Write(const Color& v, RefWriter&) { return Json::array({v.r, v.g, v.b, v.a}); }
     static void Read(Color& v, const Json& j, RefReader&);
@@ -176,6 +200,7 @@ struct FieldTraits<Ref<Object>> {
     static std::string TypeName() { return "ref"; }
     static Json Write(const Ref<Object>& v, RefWriter& w) { return w.Write(v.Get(), nullptr); }
     static void Read(Ref<Object>& v, const Json& j, RefReader& r);
+    static void Copy(Ref<Object>& to, const Ref<Object>& from, const CopyMap& map);
 };
 
 // A reference to a component: written with the component's type, read as the first
@@ -185,6 +210,9 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static std::string TypeName() { return "ref<" + T::Descriptor().name + ">"; }
     static Json Write(const Ref<T>& v, RefWriter& w);
     static void Read(Ref<T>& v, const Json& j, RefReader& r);
+    // As a read of the reference written would: the first component of the type on the
+    // copy of the object holding it.
+    static void Copy(Ref<T>& to, const Ref<T>& from, const CopyMap& map);
 };
 
 template <class T>
@@ -207,6 +235,11 @@ struct FieldTraits<std::vector<T>> {
             }
         }
         v = std::move(items);
+    }
+    static void Copy(std::vector<T>& to, const std::vector<T>& from, const CopyMap& map) {
+        std::vector<T> items(from.size());
+        for (size_t i = 0; i < from.size(); ++i) FieldTraits<T>::Copy(items[i], from[i], map);
+        to = std::move(items);
     }
 };
 
@@ -252,6 +285,17 @@ struct FieldTraits<R> {
         }
         v = result;
     }
+    static void Copy(R& to, const R& from, const CopyMap& map) {
+        R result{};
+        std::apply(
+            [&](const auto&... f) {
+                (FieldTraits<std::remove_cvref_t<decltype(result.*(f.member))>>::Copy(
+                     result.*(f.member), from.*(f.member), map),
+                 ...);
+            },
+            R::kFields);
+        to = result;
+    }
 
 private:
     template <class F>
@@ -276,7 +320,7 @@ concept NamedEnum = std::is_enum_v<E> && requires(E e) {
 };
 
 template <NamedEnum E>
-struct FieldTraits<E> {
+struct FieldTraits<E> : CopiedAsIs {
     static std::string TypeName() {
         std::string out = "enum(";
         bool first = true;
@@ -315,6 +359,9 @@ struct FieldInfo {
     std::function<Json(const Component&, RefWriter&)> write;
     // Throws FieldError when the value does not fit.
     std::function<void(Component&, const Json&, RefReader&)> read;
+    // Gives the first component the second's value, as writing it and reading it back would
+    // (references through `map`), without going through JSON.
+    std::function<void(Component&, const Component&, const CopyMap&)> copy;
 };
 
 struct OpInfo {
@@ -384,6 +431,10 @@ public:
         };
         f.read = [member](Component& c, const Json& j, RefReader& r) {
             FieldTraits<T>::Read(static_cast<C&>(c).*member, j, r);
+        };
+        f.copy = [member](Component& to, const Component& from, const CopyMap& map) {
+            FieldTraits<T>::Copy(static_cast<C&>(to).*member, static_cast<const C&>(from).*member,
+                                 map);
         };
         if (opts.hasMinimum) {
             if constexpr (std::is_arithmetic_v<T>) {
@@ -472,6 +523,15 @@ void FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::Rea
     Component* c = FindComponentOfType(*target, T::Descriptor());
     if (!c) throw FieldError{"", "the object has no " + T::Descriptor().name};
     v = Ref<T>(static_cast<T*>(c));
+}
+
+template <class T>
+void FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::Copy(
+    Ref<T>& to, const Ref<T>& from, const CopyMap& map) {
+    T* c = from.Get();
+    Component* found =
+        c ? FindComponentOfType(*map.Map(&c->GetObject()), T::Descriptor()) : nullptr;
+    to = Ref<T>(static_cast<T*>(found));
 }
 
 }  // namespace taxi

@@ -246,70 +246,45 @@ void World::EndBuilding() {
     if (--building_ == 0) RunPendingLoads();
 }
 
-namespace {
-
-// Copies reference identities as they are; a reader then maps those inside the copied tree.
-class IdentityRefWriter : public RefWriter {
-public:
-    Json Write(const Object* target, const TypeDescriptor*) override {
-        if (!target) return nullptr;
-        return Json{{"object", reinterpret_cast<std::uintptr_t>(target)}};
+Object* World::CopyTree(const Object& from, Object* parent, CopyMap& map,
+                        std::vector<std::pair<const Component*, Component*>>& components) {
+    // In the order a scene file's build takes: the object, its tag, its own active flag and
+    // local placement, its components (fields filled in later, once every object of the copy
+    // exists to be referred to), then its children.
+    Object* to = CreateObject(from.name_, parent);
+    to->tag_ = from.tag_;
+    to->activeSelf_ = from.activeSelf_;
+    to->activeInHierarchy_ = (parent ? parent->activeInHierarchy_ : true) && to->activeSelf_;
+    to->localPosition_ = from.localPosition_;
+    to->localRotation_ = from.localRotation_;
+    to->localScale_ = from.localScale_;
+    to->TransformChanged();
+    map.Add(&from, to);
+    for (const auto& c : from.components_) {
+        if (c->destroyed_) continue;
+        Component* made = to->AddComponent(c->Type().create());
+        components.emplace_back(c.get(), made);
     }
-};
+    for (const auto& child : from.children_) CopyTree(*child, to, map, components);
+    return to;
+}
 
-class RemappingRefReader : public RefReader {
-public:
-    explicit RemappingRefReader(const std::unordered_map<const Object*, Object*>& map)
-        : map_(map) {}
-    Object* Read(const Json& value) override {
-        if (value.is_null()) return nullptr;
-        auto original = reinterpret_cast<const Object*>(value["object"].get<std::uintptr_t>());
-        auto it = map_.find(original);
-        return it != map_.end() ? it->second : const_cast<Object*>(original);
+void World::CopyFields(const std::vector<std::pair<const Component*, Component*>>& components,
+                       const CopyMap& map) {
+    for (const auto& [from, to] : components) {
+        for (const FieldInfo& field : from->Type().fields) field.copy(*to, *from, map);
     }
-
-private:
-    const std::unordered_map<const Object*, Object*>& map_;
-};
-
-}  // namespace
+}
 
 Object* World::Instantiate(const Object& original, const Vec3& position, const Quat& rotation,
                            Object* parent) {
     BeginBuilding();
-    std::unordered_map<const Object*, Object*> copies;
+    CopyMap map;
     std::vector<std::pair<const Component*, Component*>> components;
-
-    auto copyTree = [&](auto& self, const Object& from, Object* newParent) -> Object* {
-        Object* to = CreateObject(from.name_, newParent);
-        to->tag_ = from.tag_;
-        to->activeSelf_ = from.activeSelf_;
-        to->activeInHierarchy_ =
-            (newParent ? newParent->activeInHierarchy_ : true) && to->activeSelf_;
-        to->localPosition_ = from.localPosition_;
-        to->localRotation_ = from.localRotation_;
-        to->localScale_ = from.localScale_;
-        to->TransformChanged();
-        copies[&from] = to;
-        for (const auto& c : from.components_) {
-            if (c->destroyed_) continue;
-            Component* made = to->AddComponent(c->Type().create());
-            components.emplace_back(c.get(), made);
-        }
-        for (const auto& child : from.children_) self(self, *child, to);
-        return to;
-    };
-    Object* root = copyTree(copyTree, original, parent);
+    Object* root = CopyTree(original, parent, map, components);
     root->SetPosition(position);
     root->SetRotation(rotation);
-
-    IdentityRefWriter writer;
-    RemappingRefReader reader(copies);
-    for (auto& [from, to] : components) {
-        for (const FieldInfo& field : from->Type().fields) {
-            field.read(*to, field.write(*from, writer), reader);
-        }
-    }
+    CopyFields(components, map);
     EndBuilding();
     return root;
 }
@@ -318,6 +293,8 @@ Object* World::Instantiate(const Object& original, const Vec3& position, const Q
 
 void World::SetSceneList(std::shared_ptr<const SceneList> scenes) {
     scenes_ = std::move(scenes);
+    builtScenes_.reset();
+    builtRoots_.clear();
 }
 
 void World::LoadScene(int index) {
@@ -346,7 +323,7 @@ bool World::LoadSceneNow(int index) {
     DestroySceneObjects();
     std::string error;
     reportActivity_ = false;
-    if (!LoadSceneFromList(*this, *scenes_, index, error)) {
+    if (!BuildScene(index, error)) {
         SetFatalError(error);
         services_.LogError(error);
         return false;
@@ -355,6 +332,53 @@ bool World::LoadSceneNow(int index) {
     services_.EmitFields("scene", {EventField("index", index)});
     reportActivity_ = true;
     return true;
+}
+
+bool World::BuildScene(int index, std::string& error) {
+    const size_t kept = roots_.size();
+    const bool copied = index >= 0 && static_cast<size_t>(index) < builtRoots_.size() &&
+                        !builtRoots_[static_cast<size_t>(index)].empty();
+    // The loaded hooks wait until the scene is whole, however it was made.
+    BeginBuilding();
+    bool built = true;
+    if (copied) {
+        const std::vector<Object*>& from = builtRoots_[static_cast<size_t>(index)];
+        CopyMap map;
+        std::vector<std::pair<const Component*, Component*>> components;
+        map.Reserve(builtObjects_);
+        components.reserve(builtComponents_);
+        for (const Object* root : from) CopyTree(*root, nullptr, map, components);
+        CopyFields(components, map);
+    } else {
+        built = LoadSceneFromList(*this, *scenes_, index, error);
+        if (built) KeepBuiltScene(index, kept);
+    }
+    EndBuilding();
+    return built;
+}
+
+void World::KeepBuiltScene(int index, size_t firstRoot) {
+    if (index < 0 || firstRoot == roots_.size()) return;
+    if (!builtScenes_) {
+        builtScenes_ = std::make_unique<World>(*types_);
+        // It only holds: nothing in it is ever loaded, started or stepped.
+        builtScenes_->BeginBuilding();
+    }
+    World& keep = *builtScenes_;
+    CopyMap map;
+    std::vector<std::pair<const Component*, Component*>> components;
+    std::vector<Object*> roots;
+    for (size_t i = firstRoot; i < roots_.size(); ++i) {
+        roots.push_back(keep.CopyTree(*roots_[i], nullptr, map, components));
+    }
+    keep.CopyFields(components, map);
+    keep.pendingLoads_.clear();
+    builtObjects_ = std::max(builtObjects_, map.Size());
+    builtComponents_ = std::max(builtComponents_, components.size());
+    if (builtRoots_.size() <= static_cast<size_t>(index)) {
+        builtRoots_.resize(static_cast<size_t>(index) + 1);
+    }
+    builtRoots_[static_cast<size_t>(index)] = std::move(roots);
 }
 
 void World::LoadPendingScene() {

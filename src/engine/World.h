@@ -223,6 +223,17 @@ private:
     void CollectOrder(Object& object);
     void LoadPendingScene();
     void DestroySceneObjects();
+    // Builds scene `index` as its file says: from the file the first time, and from then on
+    // as a copy of the scene as that first build left it, before any of its hooks ran.
+    bool BuildScene(int index, std::string& error);
+    // Keeps a copy of the roots from `firstRoot` on, just built for scene `index`.
+    void KeepBuiltScene(int index, size_t firstRoot);
+    // Copies `from` and everything below it under `parent` in this world, and notes each
+    // component copied beside its copy; CopyFields then fills those in.
+    Object* CopyTree(const Object& from, Object* parent, CopyMap& map,
+                     std::vector<std::pair<const Component*, Component*>>& components);
+    static void CopyFields(const std::vector<std::pair<const Component*, Component*>>& components,
+                           const CopyMap& map);
 
     const TypeRegistry* types_;
     std::vector<std::unique_ptr<Object>> roots_;
@@ -261,6 +272,12 @@ private:
     Vec2 screenSize_{720, 1280};
 
     std::shared_ptr<const SceneList> scenes_;
+    // The scenes as first built, by index (empty: not built yet), in a world of their own
+    // that never runs a hook; and how many objects and components the largest one has.
+    std::unique_ptr<World> builtScenes_;
+    std::vector<std::vector<Object*>> builtRoots_;
+    size_t builtObjects_ = 0;
+    size_t builtComponents_ = 0;
     std::optional<int> pendingScene_;
     int currentScene_ = -1;
     std::optional<std::string> fatalError_;

@@ -218,9 +218,10 @@ float FirstConflict(const std::vector<float>& arcs, const RouteLine& route,
     route.At(arcs.front(), first, direction);
     route.At(arcs.back(), last, direction);
     GroundBox reach = AroundSegment(first, last, carHalfLength + carHalfWidth);
+    size_t reachSegment = 0;
     for (size_t n = 0; n < arcs.size(); n += 8) {
         Vec2 p;
-        route.At(arcs[n], p, direction);
+        route.At(arcs[n], p, direction, reachSegment);
         reach = {std::min(reach.minX, p.x - carHalfLength - carHalfWidth),
                  std::min(reach.minZ, p.y - carHalfLength - carHalfWidth),
                  std::max(reach.maxX, p.x + carHalfLength + carHalfWidth),
@@ -246,6 +247,14 @@ float FirstConflict(const std::vector<float>& arcs, const RouteLine& route,
         return car;
     };
 
+    // The farthest the car goes in a frame: with a mover's own speed, it bounds how fast the
+    // two can close in, so that frames at which they are sure to stay too far apart for the
+    // quick test below are stepped over rather than tested.
+    float carStep = 0;
+    for (size_t n = 1; n < arcs.size(); ++n) {
+        carStep = std::max(carStep, std::fabs(arcs[n] - arcs[n - 1]));
+    }
+
     float earliest = kNoConflict;
     for (const Mover& m : movers) {
         const float from = std::max(0.0f, m.from);
@@ -257,7 +266,13 @@ float FirstConflict(const std::vector<float>& arcs, const RouteLine& route,
         const Vec2 end = m.position + m.velocity * (until - m.from);
         if (!AroundSegment(start, end, halfLength + halfWidth).Meets(reach)) continue;
         const size_t firstFrame = static_cast<size_t>(std::ceil(from / frameTime));
-        for (size_t n = firstFrame; n < arcs.size(); n += static_cast<size_t>(stride)) {
+        const float bothReach = carHalfWidth + carHalfLength + halfWidth + halfLength;
+        // Closer than this at some frame, the two pass the quick test there; a thousandth
+        // more than its distance (and a little) stays clear of its rounding.
+        const float near = std::sqrt(2.002f) * bothReach * 1.001f + 0.001f;
+        const float closing = carStep + m.velocity.Magnitude() * frameTime;
+        const size_t step = static_cast<size_t>(stride);
+        for (size_t n = firstFrame; n < arcs.size(); n += step) {
             const float time = frameTime * static_cast<float>(n);
             if (time >= earliest || time > until) break;
             GroundRect other{m.position + m.velocity * (time - m.from), m.along, halfWidth,
@@ -268,8 +283,20 @@ float FirstConflict(const std::vector<float>& arcs, const RouteLine& route,
             // least 1/√2 of their distance apart: beyond √2 times both reaches (with a margin
             // far wider than rounding) that axis separates them, as the exact test would find.
             const Vec2 between = other.center - car.center;
-            const float reach = carHalfWidth + carHalfLength + halfWidth + halfLength;
-            if (Dot(between, between) > 2.002f * reach * reach) continue;
+            const float apart = Dot(between, between);
+            if (apart > 2.002f * bothReach * bothReach) {
+                // Nor does any frame before the two can have closed in to `near`: go on
+                // from the first frame that might.
+                const float gap = std::sqrt(apart) - near;
+                if (gap > 0) {
+                    if (!(closing > 0)) break;
+                    const float frames = gap / closing;
+                    if (frames >= static_cast<float>(arcs.size())) break;
+                    const size_t strides = static_cast<size_t>(frames) / step;
+                    if (strides > 1) n += (strides - 1) * step;
+                }
+                continue;
+            }
             if (Overlap(car, other)) {
                 earliest = time;
                 break;

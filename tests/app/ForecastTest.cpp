@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace taxi {
@@ -221,6 +222,91 @@ TEST(ForecastTest, ConflictsWithCarsThatCrossTheWayAtTheSameTime) {
     std::vector<float> standing(180, 0.0f);
     EXPECT_EQ(FirstConflict(standing, route, {crossing(-12, 4, 6)}, dt, Margins{}), kNoConflict);
     EXPECT_NE(FirstConflict(standing, route, {crossing(-12, 2.2f, 6)}, dt, Margins{}), kNoConflict);
+}
+
+// What FirstConflict answers, worked out plainly: every stride-th frame from the mover's
+// first, the exact test and nothing else.
+float PlainFirstConflict(const std::vector<float>& arcs, const RouteLine& route,
+                         const std::vector<Mover>& movers, float frameTime, const Margins& margins,
+                         int stride) {
+    float earliest = kNoConflict;
+    for (const Mover& m : movers) {
+        const float from = std::max(0.0f, m.from);
+        const float until = std::min(frameTime * static_cast<float>(arcs.size()), m.until);
+        if (from > until) continue;
+        for (size_t n = static_cast<size_t>(std::ceil(from / frameTime)); n < arcs.size();
+             n += static_cast<size_t>(stride)) {
+            const float time = frameTime * static_cast<float>(n);
+            if (time >= earliest || time > until) break;
+            GroundRect car;
+            route.At(arcs[n], car.center, car.along);
+            car.halfWidth = kCarHalfWidth + margins.across;
+            car.halfLength = kCarHalfLength + margins.along;
+            GroundRect other{m.position + m.velocity * (time - m.from), m.along,
+                             m.halfWidth + margins.across, m.halfLength + margins.along};
+            if (Overlap(car, other)) {
+                earliest = time;
+                break;
+            }
+        }
+    }
+    return earliest;
+}
+
+TEST(ForecastTest, FirstConflictFindsWhatTheExactTestFindsAtEveryFrame) {
+    // A winding road, and runs along it that stand, crawl, drive on, stop and turn back.
+    std::vector<Vec3> points;
+    for (int i = 0; i <= 60; ++i) {
+        const float t = static_cast<float>(i) * 0.25f;
+        points.push_back({6 * std::sin(t), 0, 3 * t + 2 * std::cos(0.7f * t)});
+    }
+    RouteLine route;
+    route.Assign(points);
+    const float dt = 1.0f / 60;
+    struct Run {
+        const char* name;
+        float start, speed;  // units a second
+        float turnBackAt;    // seconds; 0: never
+    };
+    const Run runs[] = {{"standing", 5, 0, 0}, {"crawling", 5, 0.5f, 0},  {"driving", 0, 8, 0},
+                        {"fast", 2, 14, 0},    {"stopping", 10, 8, 1.5f}, {"backing", 30, -3, 0}};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0, 1);
+    int conflicts = 0;
+    for (const Run& run : runs) {
+        std::vector<float> arcs;
+        float s = run.start, speed = run.speed;
+        for (int n = 0; n < 180; ++n) {
+            arcs.push_back(s);
+            if (run.turnBackAt > 0 && static_cast<float>(n) * dt >= run.turnBackAt) speed = 0;
+            s += speed * dt;
+        }
+        for (int scene = 0; scene < 40; ++scene) {
+            std::vector<Mover> movers;
+            for (int i = 0; i < 6; ++i) {
+                Mover m;
+                m.position = {-30 + 60 * unit(random), -5 + 60 * unit(random)};
+                const float heading = 6.2832f * unit(random);
+                m.along = {std::sin(heading), std::cos(heading)};
+                m.velocity = m.along * (12 * unit(random) * (i == 0 ? 0.0f : 1.0f));
+                m.halfWidth = 0.4f + unit(random);
+                m.halfLength = 0.8f + 2 * unit(random);
+                m.from = unit(random) < 0.3f ? 2 * unit(random) - 0.5f : 0.0f;
+                if (unit(random) < 0.3f) m.until = m.from + 2 * unit(random);
+                movers.push_back(m);
+            }
+            for (int stride : {1, 3}) {
+                const Margins margins{0.2f + 0.3f * unit(random), 0.3f + 0.5f * unit(random)};
+                const float got = FirstConflict(arcs, route, movers, dt, margins, stride);
+                EXPECT_EQ(got, PlainFirstConflict(arcs, route, movers, dt, margins, stride))
+                    << run.name << ", scene " << scene << ", stride " << stride;
+                if (got != kNoConflict) ++conflicts;
+            }
+        }
+    }
+    // Both answers come up often enough for the comparison to mean something.
+    EXPECT_GT(conflicts, 40);
+    EXPECT_LT(conflicts, 440);
 }
 
 }  // namespace

@@ -20,6 +20,14 @@ if grep -Eo 'file=[^ ]*lib(SDL2|X11|xcb|asound|pulse|freetype|harfbuzz|GL|EGL|wa
     status=1
 fi
 
+# The physics library's profiling timer is the program's own, which reads no clock: the
+# program must export it for the library's calls to reach it.
+nm -D --defined-only "$taxi" >"$work/symbols"
+if ! grep -q ' _ZNK7b2Timer15GetMillisecondsEv$' "$work/symbols"; then
+    echo "taxi does not give Box2D its own timer"
+    status=1
+fi
+
 # Help comes from the window program, which knows the play options.
 "$taxi" --help >"$work/help"
 grep -q -- '--renderer' "$work/help" || { echo "taxi --help lacks the play options"; status=1; }

@@ -48,23 +48,6 @@ inline __m128i Divide255(__m128i v) {
 }
 #endif
 
-// The clip rectangle SDL's software renderer sets on its target before it draws: the
-// viewport, within the clip rectangle (moved by the viewport) and the surface. False when
-// nothing can be drawn.
-bool DrawBounds(SDL_Renderer* renderer, const SDL_Surface* target, const SDL_Rect& viewport,
-                SDL_Rect& bounds) {
-    bounds = viewport;
-    if (SDL_RenderIsClipEnabled(renderer)) {
-        SDL_Rect clip;
-        SDL_RenderGetClipRect(renderer, &clip);
-        clip.x += viewport.x;
-        clip.y += viewport.y;
-        if (!SDL_IntersectRect(&viewport, &clip, &bounds)) return false;
-    }
-    const SDL_Rect whole{0, 0, target->w, target->h};
-    return SDL_IntersectRect(&bounds, &whole, &bounds);
-}
-
 }  // namespace
 
 void BlendPixelAlpha(uint32_t* target, int targetStride, const uint32_t* source, int sourceStride,

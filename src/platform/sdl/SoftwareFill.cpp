@@ -30,6 +30,27 @@ bool WritesPlainly(SDL_Renderer* renderer, const SDL_Surface* target) {
     return scaleX == 1 && scaleY == 1;
 }
 
+bool DrawBounds(SDL_Renderer* renderer, const SDL_Surface* target, const SDL_Rect& viewport,
+                SDL_Rect& bounds) {
+    bounds = viewport;
+    if (SDL_RenderIsClipEnabled(renderer)) {
+        SDL_Rect clip;
+        SDL_RenderGetClipRect(renderer, &clip);
+        clip.x += viewport.x;
+        clip.y += viewport.y;
+        if (!SDL_IntersectRect(&viewport, &clip, &bounds)) {
+            bounds = {0, 0, 0, 0};
+            return false;
+        }
+    }
+    const SDL_Rect whole{0, 0, target->w, target->h};
+    if (!SDL_IntersectRect(&bounds, &whole, &bounds)) {
+        bounds = {0, 0, 0, 0};
+        return false;
+    }
+    return true;
+}
+
 bool FillBlendedRect(SDL_Renderer* renderer, SDL_Surface* target, const SDL_FRect& rect,
                      SDL_Color colour) {
     if (!WritesPlainly(renderer, target)) return false;
@@ -46,17 +67,9 @@ bool FillBlendedRect(SDL_Renderer* renderer, SDL_Surface* target, const SDL_FRec
     SDL_RenderGetViewport(renderer, &viewport);
     SDL_Rect fill{static_cast<int>(rect.x) + viewport.x, static_cast<int>(rect.y) + viewport.y,
                   std::max(static_cast<int>(rect.w), 1), std::max(static_cast<int>(rect.h), 1)};
-    SDL_Rect bounds = viewport;
-    if (SDL_RenderIsClipEnabled(renderer)) {
-        SDL_Rect clip;
-        SDL_RenderGetClipRect(renderer, &clip);
-        clip.x += viewport.x;
-        clip.y += viewport.y;
-        if (!SDL_IntersectRect(&viewport, &clip, &bounds)) return true;
-    }
-    const SDL_Rect whole{0, 0, target->w, target->h};
-    SDL_Rect area;
-    if (!SDL_IntersectRect(&bounds, &whole, &bounds) || !SDL_IntersectRect(&fill, &bounds, &area)) {
+    SDL_Rect bounds, area;
+    if (!DrawBounds(renderer, target, viewport, bounds) ||
+        !SDL_IntersectRect(&fill, &bounds, &area)) {
         return true;
     }
     SDL_RenderFlush(renderer);

@@ -17,6 +17,12 @@ SDL_Surface* SoftwareTarget(SDL_Renderer* renderer);
 // 32-bit RGB pixels (RGB888 or ARGB8888) in memory, not needing a lock.
 bool WritesPlainly(SDL_Renderer* renderer, const SDL_Surface* target);
 
+// The rectangle of `target` that the software `renderer` draws within, as SDL sets it on its
+// target before drawing: the viewport, within the clip rectangle (moved by the viewport) and
+// the surface. False, and `bounds` empty, when nothing can be drawn.
+bool DrawBounds(SDL_Renderer* renderer, const SDL_Surface* target, const SDL_Rect& viewport,
+                SDL_Rect& bounds);
+
 // Fills `rect` with `colour` blended, into `target`, the surface `renderer` draws into,
 // after what the renderer has queued so far: the pixels SDL_RenderFillRectF would give, with
 // the renderer's viewport and clip rectangle. False, with nothing drawn, where that cannot be

@@ -128,16 +128,8 @@ bool ReadCanvas(SDL_Renderer* renderer, SDL_Surface* target, SoftwareCanvas& can
     if (!WritesPlainly(renderer, target)) return false;
     SDL_Rect viewport;
     SDL_RenderGetViewport(renderer, &viewport);
-    SDL_Rect bounds = viewport;
-    if (SDL_RenderIsClipEnabled(renderer)) {
-        SDL_Rect clip;
-        SDL_RenderGetClipRect(renderer, &clip);
-        clip.x += viewport.x;
-        clip.y += viewport.y;
-        if (!SDL_IntersectRect(&viewport, &clip, &bounds)) bounds = {0, 0, 0, 0};
-    }
-    const SDL_Rect whole{0, 0, target->w, target->h};
-    if (!SDL_IntersectRect(&bounds, &whole, &bounds)) bounds = {0, 0, 0, 0};
+    SDL_Rect bounds;
+    DrawBounds(renderer, target, viewport, bounds);
     canvas.pixels = static_cast<uint32_t*>(target->pixels);
     canvas.stride = target->pitch / 4;
     canvas.bounds = bounds;

@@ -11,6 +11,7 @@
 
 #include "platform/sdl/SoftwareBlit.h"
 #include "platform/sdl/SoftwareFill.h"
+#include "support/SoftwareSurface.h"
 
 namespace taxi::sdl {
 namespace {
@@ -22,26 +23,12 @@ uint32_t Scramble(uint32_t& seed) {
     return seed;
 }
 
-// A surface of the format with every byte (the unused top byte of RGB888 too) set from a
-// repeatable sequence, its software renderer, and a picture made for it.
-struct Canvas {
-    explicit Canvas(Uint32 format) {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, format);
-        renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-        if (!surface) return;
-        uint32_t seed = 12345;
-        auto* bytes = static_cast<uint8_t*>(surface->pixels);
-        for (int i = 0; i < surface->pitch * surface->h; ++i) {
-            bytes[i] = static_cast<uint8_t>(Scramble(seed) >> 24);
-        }
-    }
+// A surface of the format, its software renderer, and a picture made for it.
+struct Canvas : testing::SoftwareSurface {
+    explicit Canvas(Uint32 format) : SoftwareSurface(format, kSize, 12345) {}
     ~Canvas() {
         if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (surface) SDL_FreeSurface(surface);
     }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
 
     // The picture `pixels` (0xAARRGGBB, `w` x `h`), blending, with the modulation `mod`.
     bool MakePicture(const std::vector<uint32_t>& pixels, int w, int h,
@@ -56,16 +43,10 @@ struct Canvas {
         SDL_SetTextureAlphaMod(texture, mod.a);
         return true;
     }
-    std::vector<uint8_t> Bytes() const {
-        const auto* p = static_cast<const uint8_t*>(surface->pixels);
-        return {p, p + static_cast<size_t>(surface->pitch) * surface->h};
-    }
     uint32_t* Row(int y) const {
         return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
                                            y * surface->pitch);
     }
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
 };
 
@@ -74,23 +55,7 @@ void CopyWithSdl(Canvas& c, const SDL_Rect* source, const SDL_FRect& to) {
     SDL_RenderFlush(c.renderer);
 }
 
-// Counts the bytes that differ, with the first one's place.
-::testing::AssertionResult SameBytes(const Canvas& ours, const Canvas& sdl) {
-    const std::vector<uint8_t> a = ours.Bytes(), b = sdl.Bytes();
-    long differing = 0, first = -1;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) {
-            if (first < 0) first = static_cast<long>(i);
-            ++differing;
-        }
-    }
-    if (differing == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << differing << " bytes differ, the first at byte " << first << " (pixel "
-           << first / 4 % kSize << ", " << first / 4 / kSize << ", byte " << first % 4 << "): ours "
-           << int{a[static_cast<size_t>(first)]} << ", SDL's "
-           << int{b[static_cast<size_t>(first)]};
-}
+using testing::SameBytes;
 
 // A picture of `w` x `h` pixels: every alpha from row to row (0 and 255 included) where
 // `everyAlpha`, else from a repeatable sequence with runs of clear and of opaque pixels, as a

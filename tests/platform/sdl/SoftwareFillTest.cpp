@@ -10,39 +10,18 @@
 #include <vector>
 
 #include "platform/sdl/SoftwareFill.h"
+#include "support/SoftwareSurface.h"
 
 namespace taxi::sdl {
 namespace {
 
 constexpr int kSize = 256;
 
-// A surface of the format with every byte (the unused top byte of RGB888 too) set from a
-// repeatable sequence, and its software renderer.
-struct Canvas {
-    explicit Canvas(Uint32 format) {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, format);
-        renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-        if (!surface) return;
-        uint32_t seed = 12345;
-        auto* bytes = static_cast<uint8_t*>(surface->pixels);
-        for (int i = 0; i < surface->pitch * surface->h; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            bytes[i] = static_cast<uint8_t>(seed >> 24);
-        }
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+// A surface of the format and its software renderer, drawing blended.
+struct Canvas : testing::SoftwareSurface {
+    explicit Canvas(Uint32 format) : SoftwareSurface(format, kSize, 12345) {
+        if (renderer) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     }
-    ~Canvas() {
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (surface) SDL_FreeSurface(surface);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-    std::vector<uint8_t> Bytes() const {
-        const auto* p = static_cast<const uint8_t*>(surface->pixels);
-        return {p, p + static_cast<size_t>(surface->pitch) * surface->h};
-    }
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* renderer = nullptr;
 };
 
 void FillWithSdl(Canvas& c, const SDL_FRect& rect, SDL_Color colour) {
@@ -51,23 +30,7 @@ void FillWithSdl(Canvas& c, const SDL_FRect& rect, SDL_Color colour) {
     SDL_RenderFlush(c.renderer);
 }
 
-// Counts the bytes that differ, with the first one's place.
-::testing::AssertionResult SameBytes(const Canvas& ours, const Canvas& sdl) {
-    const std::vector<uint8_t> a = ours.Bytes(), b = sdl.Bytes();
-    long differing = 0, first = -1;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) {
-            if (first < 0) first = static_cast<long>(i);
-            ++differing;
-        }
-    }
-    if (differing == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << differing << " bytes differ, the first at byte " << first << " (pixel "
-           << first / 4 % kSize << ", " << first / 4 / kSize << "): ours "
-           << int{a[static_cast<size_t>(first)]} << ", SDL's "
-           << int{b[static_cast<size_t>(first)]};
-}
+using testing::SameBytes;
 
 class SoftwareFillTest : public ::testing::TestWithParam<Uint32> {};
 

@@ -15,42 +15,20 @@
 
 #include "platform/sdl/GeometryBatch.h"
 #include "platform/sdl/SoftwareTriangles.h"
+#include "support/SoftwareSurface.h"
 
 namespace taxi::sdl {
 namespace {
 
 constexpr int kSize = 160;
 
-// A surface of the format with every byte set from a repeatable sequence, and its software
-// renderer.
-struct Canvas {
-    explicit Canvas(Uint32 format) {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, format);
-        renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-        if (!surface) return;
-        uint32_t seed = 777;
-        auto* bytes = static_cast<uint8_t*>(surface->pixels);
-        for (int i = 0; i < surface->pitch * surface->h; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            bytes[i] = static_cast<uint8_t>(seed >> 24);
-        }
-    }
-    ~Canvas() {
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (surface) SDL_FreeSurface(surface);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-    std::vector<uint8_t> Bytes() const {
-        const auto* p = static_cast<const uint8_t*>(surface->pixels);
-        return {p, p + static_cast<size_t>(surface->pitch) * surface->h};
-    }
+// A surface of the format and its software renderer.
+struct Canvas : testing::SoftwareSurface {
+    explicit Canvas(Uint32 format) : SoftwareSurface(format, kSize, 777) {}
     void Place(const SDL_Rect* viewport, const SDL_Rect* clip) const {
         SDL_RenderSetViewport(renderer, viewport);
         SDL_RenderSetClipRect(renderer, clip);
     }
-    SDL_Surface* surface = nullptr;
-    SDL_Renderer* renderer = nullptr;
 };
 
 // The polygon as a fan from its first corner, drawn by SDL with blending off.
@@ -77,24 +55,7 @@ void DrawWithSdl(const Canvas& c, const std::vector<SDL_Vertex>& corners) {
     return ::testing::AssertionSuccess();
 }
 
-// Counts the pixels that differ, with the first one's place.
-::testing::AssertionResult SameBytes(const Canvas& ours, const Canvas& sdl) {
-    const std::vector<uint8_t> a = ours.Bytes(), b = sdl.Bytes();
-    long differing = 0, first = -1;
-    for (size_t i = 0; i < a.size(); i += 4) {
-        if (std::memcmp(&a[i], &b[i], 4) != 0) {
-            if (first < 0) first = static_cast<long>(i / 4);
-            ++differing;
-        }
-    }
-    if (differing == 0) return ::testing::AssertionSuccess();
-    uint32_t mine = 0, theirs = 0;
-    std::memcpy(&mine, &a[static_cast<size_t>(first) * 4], 4);
-    std::memcpy(&theirs, &b[static_cast<size_t>(first) * 4], 4);
-    return ::testing::AssertionFailure()
-           << differing << " pixels differ, the first at (" << first % kSize << ", "
-           << first / kSize << "): ours " << std::hex << mine << ", SDL's " << theirs;
-}
+using testing::SameBytes;
 
 std::vector<SDL_Vertex> Polygon(std::initializer_list<SDL_FPoint> points,
                                 SDL_Color colour = {200, 120, 40, 255}) {

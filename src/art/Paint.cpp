@@ -147,18 +147,8 @@ float AlikeHalfWidth(float hx, float r, float edge) {
 }  // namespace
 
 void Canvas::RoundedRect(float x0, float y0, float x1, float y1, float radius, const Paint& paint) {
-    float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
-    float hx = (x1 - x0) * 0.5f, hy = (y1 - y0) * 0.5f;
-    float r = std::clamp(radius, 0.0f, std::min(hx, hy));
-    const float alike = AlikeHalfWidth(hx, r, 1);
-    Fill(
-        x0, y0, x1, y1, paint,
-        [=](float x, float y) {
-            float qx = std::fabs(x - cx) - (hx - r);
-            float qy = std::fabs(y - cy) - (hy - r);
-            return Outside(qx, qy) + std::min(std::max(qx, qy), 0.0f) - r;
-        },
-        1, cx - alike, cx + alike);
+    // A soft edge of one pixel is the plain antialiased one.
+    SoftRoundedRect(x0, y0, x1, y1, radius, 1.0f, paint);
 }
 
 void Canvas::SoftRoundedRect(float x0, float y0, float x1, float y1, float radius, float softness,

@@ -9,6 +9,20 @@
 
 namespace taxi::render {
 
+namespace {
+
+// Whether any of the block can be in view: blocks wholly behind the camera or beyond its
+// reach are left out; footprints reaching behind the camera still count from their nearest
+// part.
+bool WithinReach(const CameraView& view, const taxi::Block& block) {
+    const Vec3 middle = block.GetObject().Position() + Vec3{0, block.Height * 0.5f, 0};
+    const float depth = view.ToCamera(middle).z;
+    const float reach = std::max(block.Size.x, block.Size.y);
+    return !(depth + reach < view.nearPlane || depth - reach > view.farPlane);
+}
+
+}  // namespace
+
 TownFrame::TownFrame() {
     flats_.reserve(512);
     standing_.reserve(1024);
@@ -95,12 +109,8 @@ void TownFrame::Collect(World& world, TexelCache& texels) {
             }
         } else if (type == &taxi::Block::Descriptor()) {
             auto* block = static_cast<const taxi::Block*>(c);
+            if (!WithinReach(view_, *block)) continue;
             const Object& o = block->GetObject();
-            Vec3 middle = o.Position() + Vec3{0, block->Height * 0.5f, 0};
-            float depth = view_.ToCamera(middle).z;
-            // Footprints reaching behind the camera still count from their nearest part.
-            float reach = std::max(block->Size.x, block->Size.y);
-            if (depth + reach < view_.nearPlane || depth - reach > view_.farPlane) continue;
             standing_.push_back({Standing::Block, block, view_.ToCamera(o.Position()).z});
             blocks_.push_back(block);
         }
@@ -152,12 +162,7 @@ TownPictures PicturesOfTown(World& world) {
             }
         } else if (type == &taxi::Block::Descriptor()) {
             auto* block = static_cast<const taxi::Block*>(c);
-            if (block->Kind != BlockKind::Car) continue;
-            const Object& o = block->GetObject();
-            // As Collect() leaves out blocks wholly behind the camera or beyond its reach.
-            float depth = view.ToCamera(o.Position() + Vec3{0, block->Height * 0.5f, 0}).z;
-            float reach = std::max(block->Size.x, block->Size.y);
-            if (depth + reach < view.nearPlane || depth - reach > view.farPlane) continue;
+            if (block->Kind != BlockKind::Car || !WithinReach(view, *block)) continue;
             add(pictures.planes, block->Sprite.empty() ? std::string("sedan") : block->Sprite);
         }
     }

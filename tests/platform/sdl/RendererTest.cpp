@@ -47,6 +47,22 @@ int Brightness(Rgb c) {
 const char* kCamera = R"({ "name": "Camera", "position": [0, 20, 0], "rotation": [90, 0, 0],
     "components": [ { "type": "Camera", "FieldOfView": 90, "Background": [0, 0, 0] } ] })";
 
+// A tilted camera over the flat layer's kinds of picture: ground, a road, a crossing, a car
+// park and a zone.
+const char* kFlatTown = R"({ "name": "Camera", "position": [1.5, 18, -10], "rotation": [60, 0, 0],
+            "components": [ { "type": "Camera", "FieldOfView": 55,
+                              "Background": [0.42, 0.66, 0.31] } ] },
+        { "name": "Ground", "components": [ { "type": "SpriteRenderer", "Sprite": "ground-grass",
+            "Size": [100, 100], "Tiling": [12, 12], "Order": -10 } ] },
+        { "name": "Road", "position": [0, 0, 4], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "road", "Size": [4, 30] } ] },
+        { "name": "Crossing", "position": [0, 0, 2], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "road-cross", "Size": [4, 4], "Order": 1 } ] },
+        { "name": "Lot", "position": [6, 0, 6], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "ground-pavement", "Size": [6.4, 6.4], "Tiling": [0.8, 0.8], "Order": -6 } ] },
+        { "name": "Zone", "position": [0, 0, 8], "components": [ { "type": "SpriteRenderer",
+            "Sprite": "zone-pickup", "Size": [3.2, 3.2], "Order": 2 } ] })";
+
 class RendererTest : public ::testing::Test {
 protected:
     RendererTest() { RegisterEngineTypes(types_); }
@@ -289,19 +305,7 @@ TEST_F(RendererTest, RowsPaintedIntoTheWindowAreThoseOfTheCopiedTexture) {
     if (!driver || std::string(driver) != "offscreen") {
         GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
     }
-    Load(R"({ "name": "Camera", "position": [1.5, 18, -10], "rotation": [60, 0, 0],
-            "components": [ { "type": "Camera", "FieldOfView": 55,
-                              "Background": [0.42, 0.66, 0.31] } ] },
-        { "name": "Ground", "components": [ { "type": "SpriteRenderer", "Sprite": "ground-grass",
-            "Size": [100, 100], "Tiling": [12, 12], "Order": -10 } ] },
-        { "name": "Road", "position": [0, 0, 4], "components": [ { "type": "SpriteRenderer",
-            "Sprite": "road", "Size": [4, 30] } ] },
-        { "name": "Crossing", "position": [0, 0, 2], "components": [ { "type": "SpriteRenderer",
-            "Sprite": "road-cross", "Size": [4, 4], "Order": 1 } ] },
-        { "name": "Lot", "position": [6, 0, 6], "components": [ { "type": "SpriteRenderer",
-            "Sprite": "ground-pavement", "Size": [6.4, 6.4], "Tiling": [0.8, 0.8], "Order": -6 } ] },
-        { "name": "Zone", "position": [0, 0, 8], "components": [ { "type": "SpriteRenderer",
-            "Sprite": "zone-pickup", "Size": [3.2, 3.2], "Order": 2 } ] },
+    Load(std::string(kFlatTown) + R"(,
         { "name": "House", "position": [-7, 0, 8], "components": [ { "type": "Block",
             "Kind": "building", "Size": [5, 5], "Height": 6, "Color": [0.9, 0.8, 0.7],
             "RoofColor": [0.8, 0.2, 0.2] } ] },
@@ -423,19 +427,7 @@ TEST_F(RendererTest, WithOpenGlTheFlatLayerShowsAsPainted) {
     if (!driver || std::string(driver) != "offscreen") {
         GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
     }
-    Load(R"({ "name": "Camera", "position": [1.5, 18, -10], "rotation": [60, 0, 0],
-            "components": [ { "type": "Camera", "FieldOfView": 55,
-                              "Background": [0.42, 0.66, 0.31] } ] },
-        { "name": "Ground", "components": [ { "type": "SpriteRenderer", "Sprite": "ground-grass",
-            "Size": [100, 100], "Tiling": [12, 12], "Order": -10 } ] },
-        { "name": "Road", "position": [0, 0, 4], "components": [ { "type": "SpriteRenderer",
-            "Sprite": "road", "Size": [4, 30] } ] },
-        { "name": "Crossing", "position": [0, 0, 2], "components": [ { "type": "SpriteRenderer",
-            "Sprite": "road-cross", "Size": [4, 4], "Order": 1 } ] },
-        { "name": "Lot", "position": [6, 0, 6], "components": [ { "type": "SpriteRenderer",
-            "Sprite": "ground-pavement", "Size": [6.4, 6.4], "Tiling": [0.8, 0.8], "Order": -6 } ] },
-        { "name": "Zone", "position": [0, 0, 8], "components": [ { "type": "SpriteRenderer",
-            "Sprite": "zone-pickup", "Size": [3.2, 3.2], "Order": 2 } ] })");
+    Load(kFlatTown);
     Frame();
 
     struct Case {

@@ -325,7 +325,8 @@ struct FieldTraits<E> : CopiedAsIs {
         std::string out = "enum(";
         bool first = true;
         for (const char* n : EnumNames(E{})) {
-            out += (first ? "" : "|") + std::string(n);
+            out += first ? "" : "|";
+            out += n;
             first = false;
         }
         return out + ")";

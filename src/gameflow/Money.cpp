@@ -22,7 +22,9 @@ int32_t NextLevelNumber(int32_t saved) {
 }
 
 std::string MoneyText(int32_t money) {
-    return "$" + std::to_string(money);
+    std::string text = "$";
+    text += std::to_string(money);
+    return text;
 }
 
 ShortText LevelCompleteTitle(int32_t savedLevel) {

@@ -21,8 +21,7 @@ void AppendNumber(std::string& text, long number) {
     const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
     text.append(digits, end);
 }
-// New sizes painted a frame, and memory kept for sized pictures, before older ones go.
-constexpr int kSizedPerFrame = 3;
+// Memory kept for sized pictures before older ones go.
 constexpr size_t kSizedBudget = 16u << 20;
 // A sized picture not drawn for this many frames is let go (a screen's pictures once it has
 // gone), painted again if it comes back.
@@ -68,7 +67,101 @@ SDL_Texture* MakeTexture(SDL_Renderer* renderer, const art::Canvas& canvas, bool
     if (t) Upload(t, canvas, band);
     return t;
 }
+
+// Paints `r` as Sized() keeps it, a band of rows at a time: `shape(columns, left, strip,
+// right)` as soon as the shape of its pixels is known (false: nothing to paint them into),
+// then `rows(y, count, argb)` for each band of `columns` pixels a row. A wide picture begun
+// with its middle kept as a strip may begin again whole, when its shapes turn out not alike
+// across the middle. False when nothing took its pixels.
+template <class Shape, class Rows>
+bool PaintSizedBands(const SizedRequest& r, bool smooth, std::vector<uint32_t>& band, Shape&& shape,
+                     Rows&& rows) {
+    const art::PictureInfo& info = art::DescribePicture(r.name);
+    const int width = r.width, height = r.height;
+    const art::Rgba tintColour = art::FromArgb(r.tint);
+    const bool tinted = r.tint != 0xffffffffu;
+    const bool paintsInRows = art::PaintsInRows(r.name);
+    // Shapes stretched across a screen (those with a border kept) may keep a strip.
+    if (paintsInRows && r.narrow && !smooth && info.slice > 0) {
+        // The columns kept on each side: more than its corners and soft edges reach.
+        float corner = r.radius;
+        if (corner < 0) {
+            corner = static_cast<float>(info.slice) * 0.8f *
+                     static_cast<float>(std::min(width, height)) /
+                     static_cast<float>(std::min(info.width, info.height));
+        }
+        const int side =
+            static_cast<int>(std::ceil(corner * 1.5f + std::max(r.margin, 0.0f) * 3)) + 8;
+        const int keptWidth = 2 * side + kStripColumns;
+        // Only the columns kept are painted, as long as every shape is known alike across
+        // the middle; else the picture is kept whole.
+        if (width - 2 * side >= 2 * kStripColumns && shape(keptWidth, side, kStripColumns, side)) {
+            band.resize(static_cast<size_t>(keptWidth) * kBandRows);
+            bool alike = true;
+            for (int y = 0; alike && y < height; y += kBandRows) {
+                art::Canvas canvas =
+                    art::PaintPictureNarrow(r.name, r.frame, width, height, r.radius, r.margin, y,
+                                            std::min(kBandRows, height - y), side, kStripColumns);
+                alike = canvas.MiddleAlike();
+                if (!alike) break;
+                if (tinted) canvas.Multiply(tintColour);
+                canvas.WriteArgb(band.data(), keptWidth, 0, canvas.Rows());
+                rows(y, canvas.Rows(), band.data());
+            }
+            if (alike) return true;
+        }
+    }
+    if (!shape(width, 0, 0, 0)) return false;
+    band.resize(static_cast<size_t>(width) * kBandRows);
+    auto hand = [&](const art::Canvas& canvas) {
+        for (int y = 0; y < canvas.Rows(); y += kBandRows) {
+            const int count = std::min(kBandRows, canvas.Rows() - y);
+            canvas.WriteArgb(band.data(), width, y, count);
+            rows(canvas.FirstRow() + y, count, band.data());
+        }
+    };
+    if (static_cast<long>(width) * height > kPaintInRowsFrom && paintsInRows) {
+        for (int y = 0; y < height; y += kBandRows) {
+            art::Canvas canvas =
+                art::PaintPictureRows(r.name, r.frame, width, height, r.radius, r.margin, y,
+                                      std::min(kBandRows, height - y));
+            if (tinted) canvas.Multiply(tintColour);
+            hand(canvas);
+        }
+    } else {
+        art::Canvas canvas =
+            art::PaintPictureSized(r.name, r.frame, width, height, r.radius, r.margin);
+        if (tinted) canvas.Multiply(tintColour);
+        hand(canvas);
+    }
+    return true;
+}
+
+// How long pictures offered ahead wait to be asked for.
+constexpr long kOfferedFrames = 10;
 }  // namespace
+
+SizedPixels PaintSized(const SizedRequest& request, bool smooth) {
+    SizedPixels p;
+    p.smooth = smooth;
+    std::vector<uint32_t> band;
+    PaintSizedBands(
+        request, smooth, band,
+        [&](int columns, int left, int strip, int right) {
+            p.columns = columns;
+            p.rows = request.height;
+            p.left = left;
+            p.strip = strip;
+            p.right = right;
+            p.argb.assign(static_cast<size_t>(columns) * static_cast<size_t>(request.height), 0);
+            return true;
+        },
+        [&](int y, int count, const uint32_t* argb) {
+            std::copy(argb, argb + static_cast<size_t>(count) * p.columns,
+                      p.argb.begin() + static_cast<ptrdiff_t>(y) * p.columns);
+        });
+    return p;
+}
 
 Art::~Art() {
     for (auto& [name, t] : textures_) {
@@ -82,6 +175,10 @@ Art::~Art() {
 void Art::BeginFrame() {
     ++frame_;
     paintedThisFrame_ = 0;
+    if (frame_ > kOfferedFrames && OfferedCount() > 0) {
+        offered_.clear();
+        offeredSized_.clear();
+    }
     LetGoOfUnused(frame_ % 60 == 0);
 }
 
@@ -97,46 +194,6 @@ void Art::LetGoOfUnused(bool small) {
             ++i;
         }
     }
-}
-
-bool Art::PaintNarrow(SizedEntry& e, std::string_view name, int frame, int width, int height,
-                      float radius, float margin, uint32_t tint) {
-    // The columns kept on each side: more than its corners and soft edges reach.
-    float corner = radius;
-    if (corner < 0) {
-        const art::PictureInfo& info = *e.texture.info;
-        corner = static_cast<float>(info.slice) * 0.8f *
-                 static_cast<float>(std::min(width, height)) /
-                 static_cast<float>(std::min(info.width, info.height));
-    }
-    const int side = static_cast<int>(std::ceil(corner * 1.5f + std::max(margin, 0.0f) * 3)) + 8;
-    if (width - 2 * side < 2 * kStripColumns) return false;
-    const int keptWidth = 2 * side + kStripColumns;
-    SDL_Texture* t = NewTexture(renderer_, keptWidth, height, smooth_);
-    if (!t) return false;
-    const art::Rgba tintColour = art::FromArgb(tint);
-    // Only the columns kept are painted, as long as every shape is known alike across the
-    // middle; else the picture is kept whole.
-    kept_.resize(static_cast<size_t>(keptWidth) * kBandRows);
-    for (int y = 0; y < height; y += kBandRows) {
-        art::Canvas rows =
-            art::PaintPictureNarrow(name, frame, width, height, radius, margin, y,
-                                    std::min(kBandRows, height - y), side, kStripColumns);
-        if (!rows.MiddleAlike()) {
-            SDL_DestroyTexture(t);
-            return false;
-        }
-        if (tint != 0xffffffffu) rows.Multiply(tintColour);
-        rows.WriteArgb(kept_.data(), keptWidth, 0, rows.Rows());
-        const SDL_Rect rect{0, y, keptWidth, rows.Rows()};
-        SDL_UpdateTexture(t, &rect, kept_.data(), keptWidth * 4);
-    }
-    e.texture.texture = t;
-    e.texture.left = side;
-    e.texture.strip = kStripColumns;
-    e.texture.right = side;
-    e.bytes = static_cast<size_t>(keptWidth) * static_cast<size_t>(height) * 4;
-    return true;
 }
 
 void CopyTexture(SDL_Renderer* renderer, const Art::Texture& t, const SDL_FRect& to,
@@ -161,9 +218,18 @@ void CopyTexture(SDL_Renderer* renderer, const Art::Texture& t, const SDL_FRect&
     piece(t.left + t.strip, t.width - t.right, t.right);
 }
 
-const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int height,
-                               float radius, float margin, uint32_t tint, bool narrow) {
-    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return nullptr;
+const std::string& Art::KeyOf(std::string_view name, int frame) {
+    std::string& key = key_;
+    key.assign(name);
+    if (frame != 0) {
+        key.push_back('#');
+        AppendNumber(key, frame);
+    }
+    return key;
+}
+
+const std::string& Art::SizedKeyOf(std::string_view name, int frame, int width, int height,
+                                   float radius, float margin, uint32_t tint, bool narrow) {
     // The key is built in a string kept for it, so that a texture found costs no allocation.
     std::string& key = key_;
     key.assign(name);
@@ -177,6 +243,13 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
         key.push_back(mark);
         AppendNumber(key, number);
     }
+    return key;
+}
+
+const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int height,
+                               float radius, float margin, uint32_t tint, bool narrow) {
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return nullptr;
+    const std::string& key = SizedKeyOf(name, frame, width, height, radius, margin, tint, narrow);
     auto it = sized_.find(key);
     if (it != sized_.end()) {
         it->second.lastUsed = frame_;
@@ -202,52 +275,72 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
     e.texture.width = width;
     e.texture.height = height;
     e.bytes = bytes;
-    const art::Rgba tintColour = art::FromArgb(tint);
-    const bool paintsInRows = art::PaintsInRows(name);
-    const bool inRows = static_cast<long>(width) * height > kPaintInRowsFrom && paintsInRows;
-    // Shapes stretched across a screen (those with a border kept) may keep a strip.
-    if (paintsInRows && narrow && !smooth_ && e.texture.info->slice > 0 &&
-        PaintNarrow(e, name, frame, width, height, radius, margin, tint)) {
-        // Kept with its middle as a strip.
-    } else if (inRows) {
-        e.texture.texture = NewTexture(renderer_, width, height, smooth_);
-        for (int y = 0; e.texture.texture && y < height; y += kBandRows) {
-            art::Canvas rows = art::PaintPictureRows(name, frame, width, height, radius, margin, y,
-                                                     std::min(kBandRows, height - y));
-            if (tint != 0xffffffffu) rows.Multiply(tintColour);
-            Upload(e.texture.texture, rows, band_);
+    auto shape = [&](int columns, int left, int strip, int right) {
+        if (e.texture.texture) SDL_DestroyTexture(e.texture.texture);
+        e.texture.texture = NewTexture(renderer_, columns, height, smooth_);
+        e.texture.left = left;
+        e.texture.strip = strip;
+        e.texture.right = right;
+        e.bytes = static_cast<size_t>(columns) * static_cast<size_t>(height) * 4;
+        return e.texture.texture != nullptr;
+    };
+    auto offered = offeredSized_.find(key);
+    if (offered != offeredSized_.end() && offered->second.smooth == smooth_) {
+        // Painted ahead: only its texture is made here.
+        const SizedPixels& p = offered->second;
+        if (shape(p.columns, p.left, p.strip, p.right)) {
+            SDL_UpdateTexture(e.texture.texture, nullptr, p.argb.data(), p.columns * 4);
         }
+        offeredSized_.erase(offered);
     } else {
-        art::Canvas canvas = art::PaintPictureSized(name, frame, width, height, radius, margin);
-        if (tint != 0xffffffffu) canvas.Multiply(tintColour);
-        e.texture.texture = MakeTexture(renderer_, canvas, smooth_, band_);
+        const SizedRequest request{
+            std::string(name), frame, width, height, radius, margin, tint, narrow};
+        PaintSizedBands(
+            request, smooth_, band_, shape, [&](int y, int count, const uint32_t* argb) {
+                const SDL_Rect rect{0, y,
+                                    e.texture.strip > 0
+                                        ? e.texture.left + e.texture.strip + e.texture.right
+                                        : width,
+                                    count};
+                SDL_UpdateTexture(e.texture.texture, &rect, argb, rect.w * 4);
+            });
     }
     e.lastUsed = frame_;
     sizedBytes_ += e.bytes;
     return &sized_.emplace(key, e).first->second.texture;
 }
 
+void Art::OfferSized(const SizedRequest& r, SizedPixels pixels) {
+    const std::string& key =
+        SizedKeyOf(r.name, r.frame, r.width, r.height, r.radius, r.margin, r.tint, r.narrow);
+    if (sized_.contains(key)) return;
+    offeredSized_.insert_or_assign(key, std::move(pixels));
+}
+
+void Art::Offer(std::string_view name, int frame, art::Canvas canvas) {
+    const std::string& key = KeyOf(name, frame);
+    if (textures_.contains(key)) return;
+    offered_.insert_or_assign(key, std::move(canvas));
+}
+
 const Art::Texture& Art::Get(std::string_view name, int frame) {
-    std::string& key = key_;
-    key.assign(name);
-    if (frame != 0) {
-        key.push_back('#');
-        AppendNumber(key, frame);
-    }
-    auto it = textures_.find(key);
+    auto it = textures_.find(KeyOf(name, frame));
     if (it != textures_.end()) return it->second;
 
-    Put(name, frame, art::PaintPicture(name, frame));
-    return textures_.find(key_)->second;
+    auto offered = offered_.find(key_);
+    if (offered != offered_.end()) {
+        // Painted ahead: only its texture is made here.
+        const art::Canvas canvas = std::move(offered->second);
+        offered_.erase(offered);
+        Put(name, frame, canvas);
+    } else {
+        Put(name, frame, art::PaintPicture(name, frame));
+    }
+    return textures_.find(KeyOf(name, frame))->second;
 }
 
 void Art::Put(std::string_view name, int frame, const art::Canvas& canvas) {
-    std::string& key = key_;
-    key.assign(name);
-    if (frame != 0) {
-        key.push_back('#');
-        AppendNumber(key, frame);
-    }
+    const std::string& key = KeyOf(name, frame);
     if (textures_.contains(key)) return;
     Texture t;
     t.info = &art::DescribePicture(name);

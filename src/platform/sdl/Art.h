@@ -20,8 +20,33 @@ struct SDL_Surface;
 
 namespace taxi::sdl {
 
+// A picture painted at exactly its size, as Art::Sized() is asked for it.
+struct SizedRequest {
+    std::string name;
+    int frame = 0, width = 0, height = 0;
+    float radius = -1, margin = -1;
+    uint32_t tint = 0xffffffffu;
+    bool narrow = false;
+};
+
+// A sized picture's pixels painted away from the renderer (ahead, on another thread): those
+// Art::Sized() would hand its texture, `columns` to a row (its width, or with its middle kept
+// as a strip, `left` + `strip` + `right`).
+struct SizedPixels {
+    bool smooth = false;  // painted for an Art that filters its textures
+    int columns = 0, rows = 0;
+    int left = 0, strip = 0, right = 0;
+    std::vector<uint32_t> argb;
+};
+// Paints `request` as an Art made with `smooth` paints it in Sized(). Touches nothing of SDL's,
+// so that any thread may.
+SizedPixels PaintSized(const SizedRequest& request, bool smooth);
+
 class Art {
 public:
+    // New sizes Sized() paints in a frame.
+    static constexpr int kSizedPerFrame = 3;
+
     struct Texture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
@@ -53,6 +78,13 @@ public:
     const Texture* Sized(std::string_view name, int frame, int width, int height, float radius = -1,
                          float margin = -1, uint32_t tint = 0xffffffffu, bool narrow = false);
     void BeginFrame();
+    // Pictures painted elsewhere (ahead, on another thread) for Get() and Sized() to take as
+    // they are first asked for, in place of painting them: a sized one still counts as one of
+    // the frame's new sizes, as if painted then, so that every frame shows what it would have.
+    // Those not asked for within the first few frames are let go.
+    void Offer(std::string_view name, int frame, art::Canvas canvas);
+    void OfferSized(const SizedRequest& request, SizedPixels pixels);
+    size_t OfferedCount() const { return offered_.size() + offeredSized_.size(); }
     size_t TextureCount() const { return textures_.size(); }
     size_t SizedCount() const { return sized_.size(); }
     // Bytes of the sized pictures' pixels kept.
@@ -63,11 +95,6 @@ private:
     // Lets go of large sized pictures not drawn for a frame or two, and with `small` of the
     // others not drawn for a while.
     void LetGoOfUnused(bool small);
-    // Paints a picture that paints in rows into a texture that keeps its middle as a strip,
-    // painting only the columns kept; false, with nothing made, when its shapes are not known
-    // alike across the middle columns.
-    bool PaintNarrow(SizedEntry& entry, std::string_view name, int frame, int width, int height,
-                     float radius, float margin, uint32_t tint);
 
     SDL_Renderer* renderer_;
     bool smooth_;
@@ -83,7 +110,12 @@ private:
     int paintedThisFrame_ = 0;
     std::string key_;             // the last lookup's key, its room kept for the next
     std::vector<uint32_t> band_;  // pixels on their way to a texture, a band of rows
-    std::vector<uint32_t> kept_;  // the same with a picture's middle kept as a strip
+    std::unordered_map<std::string, art::Canvas> offered_;
+    std::unordered_map<std::string, SizedPixels> offeredSized_;
+    // The key of a picture for Get(), and of a sized one, built in key_.
+    const std::string& KeyOf(std::string_view name, int frame);
+    const std::string& SizedKeyOf(std::string_view name, int frame, int width, int height,
+                                  float radius, float margin, uint32_t tint, bool narrow);
 };
 
 // Draws `texture` into `to`, a strip kept for its middle as often as the middle needs; with

@@ -193,5 +193,120 @@ TEST(ArtNarrowTest, AWidePictureKeptWithAStripDrawsAsTheWholeOne) {
     }
 }
 
+// The pixels of a texture of `art`'s, copied unblended at its own size onto the renderer's
+// surface (of at least its size) and read back.
+std::vector<uint32_t> PixelsOf(SDL_Renderer* renderer, const Art::Texture& t) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(t.texture, nullptr, nullptr, &w, &h);
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
+    const SDL_Rect at{0, 0, w, h};
+    SDL_RenderCopy(renderer, t.texture, nullptr, &at);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4),
+              0);
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+    return pixels;
+}
+
+// A sized picture painted elsewhere (PaintSized, as another thread would) and offered is
+// taken as it is first asked for, in place of painting it: the texture is the one the Art
+// would have painted, strip and all, and it counts among the frame's new sizes, so that a
+// frame draws no more at their size than it would have.
+TEST(ArtOfferedTest, ASizedPicturePaintedAheadIsTheOneSizedWouldPaint) {
+    const SizedRequest cases[] = {
+        {"title", 0, 560, 280, -1, -1, 0xffffffffu, true},         // large: in bands of rows
+        {"panel-shadow", 0, 460, 170, 32, 10, 0xffffffffu, true},  // its middle a strip
+        {"button", 0, 300, 96, -1, -1, 0xff3fa0e8u, true},         // tinted, a strip
+        {"button", 0, 200, 80, 20, -1, 0xc0ffffffu, false},        // whole
+        {"play", 0, 84, 84, -1, -1, 0xffffffffu, true},            // small: at once
+        {"panel", 0, 300, 330, 24, -1, 0xffffffffu, false}};       // large, whole, in rows
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, 600, 340, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr);
+    for (const SizedRequest& r : cases) {
+        SCOPED_TRACE(r.name + " " + std::to_string(r.width) + "x" + std::to_string(r.height));
+        std::vector<uint32_t> pixels[2];
+        int strips[2] = {-1, -1};
+        for (int ahead = 0; ahead < 2; ++ahead) {
+            Art art(renderer, false);
+            if (ahead) art.OfferSized(r, PaintSized(r, false));
+            EXPECT_EQ(art.OfferedCount(), static_cast<size_t>(ahead));
+            art.BeginFrame();
+            const Art::Texture* t =
+                art.Sized(r.name, r.frame, r.width, r.height, r.radius, r.margin, r.tint, r.narrow);
+            ASSERT_NE(t, nullptr);
+            ASSERT_NE(t->texture, nullptr);
+            EXPECT_EQ(art.OfferedCount(), 0u);
+            pixels[ahead] = PixelsOf(renderer, *t);
+            strips[ahead] = t->strip;
+            EXPECT_EQ(art.SizedBytes(), pixels[ahead].size() * 4);
+        }
+        EXPECT_EQ(strips[1], strips[0]);
+        EXPECT_TRUE(pixels[1] == pixels[0]);
+    }
+    {
+        // Taken within the frame's count of new sizes only.
+        Art art(renderer, false);
+        for (const SizedRequest& r : cases) art.OfferSized(r, PaintSized(r, false));
+        art.BeginFrame();
+        int given = 0;
+        for (const SizedRequest& r : cases) {
+            given += art.Sized(r.name, r.frame, r.width, r.height, r.radius, r.margin, r.tint,
+                               r.narrow) != nullptr;
+        }
+        EXPECT_EQ(given, 3);
+        EXPECT_EQ(art.OfferedCount(), std::size(cases) - 3);
+        // Those not asked for in the first frames are let go; one painted for an Art that
+        // smooths is not taken by one that does not.
+        for (int frame = 0; frame < 12; ++frame) art.BeginFrame();
+        EXPECT_EQ(art.OfferedCount(), 0u);
+    }
+    {
+        Art art(renderer, false);
+        const SizedRequest& r = cases[1];
+        SizedPixels smooth = PaintSized(r, true);
+        EXPECT_EQ(smooth.strip, 0);  // a smoothed picture is scaled whole
+        art.OfferSized(r, std::move(smooth));
+        art.BeginFrame();
+        const Art::Texture* t =
+            art.Sized(r.name, r.frame, r.width, r.height, r.radius, r.margin, r.tint, r.narrow);
+        ASSERT_NE(t, nullptr);
+        EXPECT_GT(t->strip, 0);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+
+// A picture painted elsewhere and offered by name is taken by Get() as it is first asked for.
+TEST(ArtOfferedTest, APicturePaintedAheadIsTakenByName) {
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr);
+    {
+        Art art(renderer, false), own(renderer, false);
+        art.Offer("play", 0, art::PaintPicture("play"));
+        art.Offer("passenger", 1, art::PaintPicture("passenger", 1));
+        EXPECT_EQ(art.OfferedCount(), 2u);
+        EXPECT_EQ(art.TextureCount(), 0u);
+        const Art::Texture& play = art.Get("play");
+        ASSERT_NE(play.texture, nullptr);
+        EXPECT_EQ(play.width, play.info->width);
+        EXPECT_EQ(art.OfferedCount(), 1u);
+        ASSERT_NE(art.Get("passenger").texture, nullptr);
+        EXPECT_EQ(art.OfferedCount(), 1u);  // step 0 is another picture
+        EXPECT_EQ(PixelsOf(renderer, play), PixelsOf(renderer, own.Get("play")));
+        EXPECT_EQ(PixelsOf(renderer, art.Get("passenger", 1)),
+                  PixelsOf(renderer, own.Get("passenger", 1)));
+        EXPECT_EQ(art.OfferedCount(), 0u);
+        EXPECT_EQ(art.TextureCount(), 3u);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+
 }  // namespace
 }  // namespace taxi::sdl

@@ -30,7 +30,6 @@
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/VideoPlayer.h"
 #include "platform/store/SdlStoreOpener.h"
-#include "render/TownFrame.h"
 
 namespace taxi {
 
@@ -254,7 +253,7 @@ int RunPlay(const PlayOptions& options, const TypeRegistry& types, std::ostream&
         firstSceneParsed.wait();
         session.emplace(run, game, *store, errors);
         if (!session->Start() || !session->Update()) return false;
-        backend->PaintAhead(render::PicturesOfTown(session->GetWorld()));
+        backend->PaintAhead(session->GetWorld());
         return true;
     };
     bool going = false;

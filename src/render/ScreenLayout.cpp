@@ -122,6 +122,65 @@ uint32_t BakedTint(const Color& tint, float shade) {
     return ToArgb({tint.r * shade, tint.g * shade, tint.b * shade, tint.a});
 }
 
+int PicturesOfImage(const ScreenItem& item, float units, ScreenPicture (&pictures)[2]) {
+    const auto& img = *static_cast<const Image*>(item.element);
+    if (img.Tint.a <= 0) return 0;
+    const std::string_view name = ImagePicture(img);
+    if (name.empty()) return 0;
+    const art::PictureInfo& info = art::DescribePicture(name);
+    const PixelRect at = FitPicture(item.box, info, info.width, info.height);
+    if (static_cast<int>(at.w) <= 0 || static_cast<int>(at.h) <= 0) return 0;
+    const float corner = PictureCorner(img, info, at, units);
+    int n = 0;
+    PixelRect under;
+    float reach = 0;
+    if (info.slice > 0 && RaisedShadow(name, item.pressed, at, units, under, reach)) {
+        pictures[n++] = {"panel-shadow", under, corner, reach, ToArgb({1, 1, 1, img.Tint.a})};
+    }
+    pictures[n++] = {name, at, info.slice > 0 ? corner : -1, -1, BakedTint(img.Tint, item.shade)};
+    return n;
+}
+
+// The largest side of a picture painted at its size.
+constexpr int kLargestSized = 4096;
+
+ScreenPictures PicturesOfScreens(World& world, const Letterbox& box, int newSizes) {
+    ScreenPictures listed;
+    ScreenLayout layout;
+    const std::vector<ScreenItem>& items = layout.Lay(world, box, 0);
+    auto byName = [&](std::string_view name) {
+        if (std::find(listed.byName.begin(), listed.byName.end(), name) == listed.byName.end()) {
+            listed.byName.emplace_back(name);
+        }
+    };
+    for (const ScreenItem& item : items) {
+        if (&item.element->Type() != &Image::Descriptor()) continue;
+        ScreenPicture pictures[2];
+        const int n = PicturesOfImage(item, layout.Units(), pictures);
+        for (int i = 0; i < n; ++i) {
+            const ScreenPicture& p = pictures[i];
+            const ScreenPictures::Sized sized{std::string(p.name),
+                                              static_cast<int>(p.at.w),
+                                              static_cast<int>(p.at.h),
+                                              p.radius,
+                                              p.margin,
+                                              p.tint};
+            if (std::find(listed.sized.begin(), listed.sized.end(), sized) != listed.sized.end()) {
+                continue;  // painted once, drawn twice
+            }
+            if (static_cast<int>(listed.sized.size()) < newSizes && sized.width <= kLargestSized &&
+                sized.height <= kLargestSized) {
+                listed.sized.push_back(sized);
+            } else if (i == n - 1) {
+                // Past the frame's new sizes an image's own picture is drawn scaled, and its
+                // shadow left out.
+                byName(p.name);
+            }
+        }
+    }
+    return listed;
+}
+
 int SlicePicture(int pictureWidth, int pictureHeight, int slice, const PixelRect& at, float corner,
                  SlicePiece* pieces) {
     corner = std::min({corner, at.w * 0.5f, at.h * 0.5f});

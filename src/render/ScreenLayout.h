@@ -6,6 +6,7 @@
 // image's picture and a text's lines go within an element's box.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -77,6 +78,36 @@ bool RaisedShadow(std::string_view picture, bool pressed, const PixelRect& at, f
 
 // The tint of a picture as painted into it (0xAARRGGBB).
 uint32_t BakedTint(const Color& tint, float shade);
+
+// A picture an image of the screens is drawn with at its size.
+struct ScreenPicture {
+    std::string_view name;
+    PixelRect at;  // where it goes, in whole pixels: its size
+    float radius = -1, margin = -1;
+    uint32_t tint = 0xffffffffu;  // painted in
+};
+// The pictures the image of `item` is drawn with at their size, in drawing order: the soft
+// shadow of a raised shape (left out when it cannot be had at its size), then its own picture
+// (drawn scaled from the picture by name when it cannot). None for a clear image, a plain
+// rectangle or one with no room.
+int PicturesOfImage(const ScreenItem& item, float units, ScreenPicture (&pictures)[2]);
+
+// The screens' pictures the next frame takes, worked out from `world` as it stands for the
+// view `box`, in drawing order, each once: the first `newSizes` painted at their size (a
+// frame paints no more new sizes than that), and by name those it draws scaled past them. The
+// window paints them ahead, on a thread of its own, while it opens.
+struct ScreenPictures {
+    struct Sized {
+        std::string name;
+        int width = 0, height = 0;
+        float radius = -1, margin = -1;
+        uint32_t tint = 0xffffffffu;
+        bool operator==(const Sized&) const = default;
+    };
+    std::vector<Sized> sized;
+    std::vector<std::string> byName;
+};
+ScreenPictures PicturesOfScreens(World& world, const Letterbox& box, int newSizes);
 
 // A picture with a kept border of `slice` pixels stretched over `at` with its border drawn
 // `corner` pixels wide, as up to nine pieces: the part of the picture each takes, and where it

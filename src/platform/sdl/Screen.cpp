@@ -85,12 +85,20 @@ void Screen::Prepare(bool smooth, const std::vector<std::filesystem::path>& font
 // the one it is painting.
 struct Screen::PaintingAhead {
     struct Picture {
+        enum class Kind {
+            Flat,     // the flat layer's texels
+            Plane,    // a texture of the art
+            Offered,  // offered to the art by name
+            Sized,    // offered to the art at a size
+        } kind = Kind::Flat;
         std::string name;
-        bool flat = false;  // the flat layer's texels, else a texture of the art
+        SizedRequest sized;
         enum class State { Waiting, Painting, Painted } state = State::Waiting;
         art::Canvas canvas{0, 0};
         render::Texels texels;
+        SizedPixels pixels;
     };
+    bool smooth = false;
     std::mutex mutex;
     std::condition_variable painted;
     std::vector<Picture> pictures;
@@ -108,12 +116,22 @@ struct Screen::PaintingAhead {
         return nullptr;
     }
     void Paint(Picture& p) {
-        art::Canvas canvas = art::PaintPicture(p.name);
+        art::Canvas canvas{0, 0};
         render::Texels texels;
-        if (p.flat) texels = render::MakeTexels(canvas.Argb(), canvas.Width(), canvas.Height());
+        SizedPixels pixels;
+        if (p.kind == Picture::Kind::Sized) {
+            pixels = PaintSized(p.sized, smooth);
+        } else {
+            canvas = art::PaintPicture(p.name);
+            if (p.kind == Picture::Kind::Flat) {
+                texels = render::MakeTexels(canvas.Argb(), canvas.Width(), canvas.Height());
+            }
+        }
         std::lock_guard lock(mutex);
-        if (p.flat) {
+        if (p.kind == Picture::Kind::Flat) {
             p.texels = std::move(texels);
+        } else if (p.kind == Picture::Kind::Sized) {
+            p.pixels = std::move(pixels);
         } else {
             p.canvas = std::move(canvas);
         }
@@ -143,19 +161,37 @@ struct Screen::PaintingAhead {
     }
 };
 
-void Screen::PaintAhead(render::TownPictures pictures) {
+void Screen::PaintAhead(render::TownPictures town, render::ScreenPictures screens, bool smooth) {
 #if defined(TAXI_NO_THREADS)
     // Built without threads (the browser): each is painted as it is first drawn.
-    (void)pictures;
+    (void)town;
+    (void)screens;
+    (void)smooth;
 #else
+    using Kind = PaintingAhead::Picture::Kind;
     auto ahead = std::make_unique<PaintingAhead>();
-    auto add = [&](std::string& name, bool flat) {
+    ahead->smooth = smooth;
+    auto add = [&](std::string& name, Kind kind) {
         PaintingAhead::Picture& p = ahead->pictures.emplace_back();
         p.name = std::move(name);
-        p.flat = flat;
+        p.kind = kind;
     };
-    for (std::string& name : pictures.flat) add(name, true);
-    for (std::string& name : pictures.planes) add(name, false);
+    // The largest first (the screens' sign), so that the frame, when it comes, is left the
+    // least to wait for.
+    for (render::ScreenPictures::Sized& s : screens.sized) {
+        PaintingAhead::Picture& p = ahead->pictures.emplace_back();
+        p.kind = Kind::Sized;
+        p.sized = {std::move(s.name), 0, s.width, s.height, s.radius, s.margin, s.tint, true};
+    }
+    for (std::string& name : town.flat) add(name, Kind::Flat);
+    for (std::string& name : town.planes) add(name, Kind::Plane);
+    for (std::string& name : screens.byName) {
+        // A car on a screen is the town's picture already.
+        const bool plane =
+            std::any_of(ahead->pictures.begin(), ahead->pictures.end(),
+                        [&](const auto& p) { return p.kind == Kind::Plane && p.name == name; });
+        if (!plane) add(name, Kind::Offered);
+    }
     if (ahead->pictures.empty()) return;
     try {
         PaintingAhead* work = ahead.get();
@@ -173,11 +209,21 @@ void Screen::PaintAhead(render::TownPictures pictures) {
 void Screen::TakePaintedAhead() {
     if (!ahead_) return;
     ahead_->Finish();
+    using Kind = PaintingAhead::Picture::Kind;
     for (PaintingAhead::Picture& p : ahead_->pictures) {
-        if (p.flat) {
-            renderer_->Texels().Put(p.name, std::move(p.texels));
-        } else {
-            art_->Put(p.name, 0, p.canvas);
+        switch (p.kind) {
+            case Kind::Flat:
+                renderer_->Texels().Put(p.name, std::move(p.texels));
+                break;
+            case Kind::Plane:
+                art_->Put(p.name, 0, p.canvas);
+                break;
+            case Kind::Offered:
+                art_->Offer(p.name, 0, std::move(p.canvas));
+                break;
+            case Kind::Sized:
+                art_->OfferSized(p.sized, std::move(p.pixels));
+                break;
         }
     }
     ahead_.reset();

@@ -8,6 +8,7 @@
 #include "engine/Backend.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlPointer.h"
+#include "render/ScreenLayout.h"
 #include "render/TownFrame.h"
 #include "render/View.h"
 
@@ -51,11 +52,14 @@ public:
     void Prepare(bool smooth, const std::vector<std::filesystem::path>& fontFolders,
                  GroundPath ground);
 
-    // Paints `pictures` (render::PicturesOfTown of the world as its first frame will be
-    // drawn) on a thread of their own, so that they are painted while the window opens; the
-    // first frame drawn takes them, painting itself those the thread has not begun. Without a
-    // thread they are painted as they are first drawn, as any other picture.
-    void PaintAhead(render::TownPictures pictures);
+    // Paints `town` (render::PicturesOfTown of the world as its first frame will be drawn)
+    // and `screens` (render::PicturesOfScreens of it), the latter as an Art that smooths when
+    // `smooth` paints them, on a thread of their own, so that they are painted while the
+    // window opens; the first frame drawn takes them, painting itself those the thread has
+    // not begun. Without a thread they are painted as they are first drawn, as any other
+    // picture.
+    void PaintAhead(render::TownPictures town, render::ScreenPictures screens = {},
+                    bool smooth = false);
 
     SDL_Window* Window() const { return window_; }
     SDL_Renderer* SdlRenderer() const { return sdlRenderer_; }

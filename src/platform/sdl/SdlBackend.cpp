@@ -13,6 +13,7 @@
 #include "art/Pictures.h"
 #include "engine/Ui.h"
 #include "engine/World.h"
+#include "platform/sdl/Art.h"
 #include "platform/sdl/AudioDevice.h"
 #include "platform/sdl/VideoPlayer.h"
 #include "render/Png.h"
@@ -186,6 +187,21 @@ bool SdlBackend::OpenWindow(std::string& error, int& status) {
     lastFrame_ = SDL_GetPerformanceCounter();
     windowOpened_ = lastFrame_;
     return true;
+}
+
+void SdlBackend::PaintAhead(World& world) {
+    // The window is the view's size unless the display is too small for it, and the software
+    // renderer draws unsmoothed: should either turn out otherwise, the screens' pictures
+    // painted ahead are not those the frame asks for, and it paints its own.
+    const Vec2 view{static_cast<float>(options_.width), static_cast<float>(options_.height)};
+    const bool software =
+        options_.renderer == "software" ||
+        (options_.renderer == "auto" &&
+         !MayDrawOnGraphicsProcessor("/dev", std::getenv("LIBGL_ALWAYS_SOFTWARE")));
+    screen_.PaintAhead(
+        render::PicturesOfTown(world),
+        render::PicturesOfScreens(world, render::FitView(view, view), Art::kSizedPerFrame),
+        !software);
 }
 
 void SdlBackend::BeginBeforeWindow() {

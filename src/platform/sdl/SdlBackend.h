@@ -54,8 +54,10 @@ public:
     // can run on another thread while OpenWindow() runs on this one. Present() it once the
     // window is open.
     void BeginBeforeWindow();
-    // Paints `pictures` on a thread of their own while the window opens (Screen::PaintAhead).
-    void PaintAhead(render::TownPictures pictures) { screen_.PaintAhead(std::move(pictures)); }
+    // Paints the pictures the first frame of `world` takes, the town's and the screens', on a
+    // thread of their own while the window opens (Screen::PaintAhead): the screens' for the
+    // window's size asked for, drawn by the renderer asked for.
+    void PaintAhead(World& world);
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;

@@ -73,40 +73,38 @@ void Renderer::DrawUi(World& world) {
                 continue;
             }
             // The picture at its own size is painted only if it has to be drawn scaled.
-            const art::PictureInfo& info = art::DescribePicture(name);
-            const render::PixelRect at =
-                render::FitPicture(item.box, info, info.width, info.height);
-            const SDL_FRect to = ToFRect(at);
-            const int w = static_cast<int>(at.w), h = static_cast<int>(at.h);
-            if (w <= 0 || h <= 0) continue;
-            const float corner = render::PictureCorner(img, info, at, units);
-            render::PixelRect under;
-            float reach = 0;
-            if (info.slice > 0 &&
-                render::RaisedShadow(name, item.pressed, at, units, under, reach)) {
-                const Art::Texture* s = art_.Sized("panel-shadow", 0, static_cast<int>(under.w),
-                                                   static_cast<int>(under.h), corner, reach,
-                                                   render::ToArgb({1, 1, 1, img.Tint.a}), true);
+            render::ScreenPicture pictures[2];
+            const int n = render::PicturesOfImage(item, units, pictures);
+            if (n == 0) continue;
+            const render::ScreenPicture& own = pictures[n - 1];
+            if (n == 2) {
+                const render::ScreenPicture& shadow = pictures[0];
+                const Art::Texture* s = art_.Sized(shadow.name, 0, static_cast<int>(shadow.at.w),
+                                                   static_cast<int>(shadow.at.h), shadow.radius,
+                                                   shadow.margin, shadow.tint, true);
                 if (s && s->texture) {
-                    SDL_FRect dst = ToFRect(under);
+                    SDL_FRect dst = ToFRect(shadow.at);
                     ClearMods(s->texture, fade);
                     CopyTexture(renderer_, *s, dst, pixels());
                 }
             }
-            if (const Art::Texture* t = art_.Sized(name, 0, w, h, info.slice > 0 ? corner : -1, -1,
-                                                   render::BakedTint(img.Tint, shade), true)) {
+            const render::PixelRect& at = own.at;
+            const SDL_FRect to = ToFRect(at);
+            if (const Art::Texture* t =
+                    art_.Sized(name, 0, static_cast<int>(at.w), static_cast<int>(at.h), own.radius,
+                               own.margin, own.tint, true)) {
                 ClearMods(t->texture, fade);
                 CopyTexture(renderer_, *t, to, pixels());
                 continue;
             }
             const Art::Texture& base = art_.Get(name);
             if (!base.texture) continue;
-            if (info.slice > 0) {
+            if (base.info->slice > 0) {
                 SetMods(base.texture, img.Tint, shade, fade);
                 render::SlicePiece pieces[9];
-                int n =
-                    render::SlicePicture(base.width, base.height, info.slice, at, corner, pieces);
-                for (int i = 0; i < n; ++i) {
+                const int slices = render::SlicePicture(base.width, base.height, base.info->slice,
+                                                        at, own.radius, pieces);
+                for (int i = 0; i < slices; ++i) {
                     SDL_Rect src{pieces[i].x, pieces[i].y, pieces[i].w, pieces[i].h};
                     SDL_FRect dst = ToFRect(pieces[i].to);
                     SDL_RenderCopyF(renderer_, base.texture, &src, &dst);

@@ -274,7 +274,7 @@ TEST_F(BackendTest, AFirstFrameWithItsPicturesPaintedAheadIsTheSame) {
             render::TownPictures pictures = render::PicturesOfTown(world);
             EXPECT_FALSE(pictures.flat.empty());
             EXPECT_FALSE(pictures.planes.empty());
-            backend->PaintAhead(std::move(pictures));
+            backend->PaintAhead(world);
             EXPECT_TRUE(backend->OpenWindow(error, status)) << error;
         } else {
             EXPECT_TRUE(backend->OpenWindow(error, status)) << error;

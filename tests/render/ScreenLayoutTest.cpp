@@ -143,6 +143,79 @@ TEST_F(ScreenLayoutTest, AScreenShownLaterFadesInOverAFifthOfASecond) {
     EXPECT_EQ(ItemOf(items, "Back")->fade, 1);
 }
 
+// What the window paints ahead of the first frame must be what that frame takes: the images'
+// pictures at their size in drawing order, as many as a frame paints, each once; past those,
+// by name, the pictures drawn scaled (a shadow is then left out); nothing for plain
+// rectangles, clear images, inactive ones or screens not shown.
+TEST(ScreenPicturesTest, TheFirstFramesPicturesAreListedAsItTakesThem) {
+    testing::SceneWorld scene;
+    scene.Load(R"(
+        { "name": "Back", "components": [
+            { "type": "UiRect", "AnchorMin": [0, 0], "AnchorMax": [1, 1], "Size": [0, 0] },
+            { "type": "Image", "Tint": [0, 0, 0.5, 1] } ] },
+        { "name": "Canvas", "components": [
+            { "type": "UiRect", "AnchorMin": [0, 0], "AnchorMax": [1, 1], "Size": [0, 0] } ],
+          "children": [
+            { "name": "Sign", "components": [ { "type": "UiRect", "Position": [0, -400],
+                "Size": [560, 280] }, { "type": "Image", "Sprite": "title" } ] },
+            { "name": "Play", "components": [ { "type": "UiRect", "Size": [400, 160] },
+                { "type": "Image", "Sprite": "button" }, { "type": "Button" } ],
+              "children": [ { "name": "Icon", "components": [ { "type": "UiRect",
+                "Size": [80, 80] }, { "type": "Image", "Sprite": "play" } ] } ] },
+            { "name": "Again", "components": [ { "type": "UiRect", "Position": [0, 200],
+                "Size": [400, 160] }, { "type": "Image", "Sprite": "button" } ] },
+            { "name": "Garage", "components": [ { "type": "UiRect", "Position": [0, 400],
+                "Size": [400, 160] }, { "type": "Image", "Sprite": "button",
+                "Tint": [0.2, 0.5, 0.9, 1] } ] },
+            { "name": "Clear", "components": [ { "type": "UiRect", "Size": [50, 50] },
+                { "type": "Image", "Sprite": "coin", "Tint": [1, 1, 1, 0] } ] },
+            { "name": "Off", "active": false, "components": [ { "type": "UiRect",
+                "Size": [300, 300] }, { "type": "Image", "Sprite": "panel" } ] } ] })");
+    scene.Frame({}, kView);
+    // Half size: the button 200 x 80, its shadow reaching 5 pixels out all round.
+    const ScreenPictures::Sized sign{"title", 280, 140, -1, -1, 0xffffffffu};
+    ScreenPictures all = PicturesOfScreens(scene.world(), kBox, 100);
+    ASSERT_EQ(all.sized.size(), 5u);
+    EXPECT_EQ(all.sized[0], sign);
+    const ScreenPictures::Sized& shadow = all.sized[1];
+    const ScreenPictures::Sized& button = all.sized[2];
+    EXPECT_EQ(shadow.name, "panel-shadow");
+    EXPECT_EQ(shadow.width, 210);
+    EXPECT_EQ(shadow.height, 90);
+    EXPECT_FLOAT_EQ(shadow.margin, 5);
+    EXPECT_EQ(button.name, "button");
+    EXPECT_EQ(button.width, 200);
+    EXPECT_EQ(button.height, 80);
+    EXPECT_GT(button.radius, 0);
+    EXPECT_EQ(all.sized[3].name, "play");
+    EXPECT_EQ(all.sized[3].width, 40);
+    // "Again" is the same button and shadow, painted once; "Garage" the same shape tinted.
+    EXPECT_EQ(all.sized[4].name, "button");
+    EXPECT_EQ(all.sized[4].width, 200);
+    EXPECT_NE(all.sized[4].tint, button.tint);
+    EXPECT_TRUE(all.byName.empty());
+
+    struct Case {
+        int newSizes;
+        size_t sized;
+        std::vector<std::string> byName;
+    };
+    const Case cases[] = {
+        {0, 0, {"title", "button", "play"}},
+        {1, 1, {"button", "play"}},
+        {3, 3, {"play", "button"}},  // the icon, then the tinted button
+        {4, 4, {"button"}},
+        {5, 5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.newSizes);
+        ScreenPictures listed = PicturesOfScreens(scene.world(), kBox, c.newSizes);
+        ASSERT_EQ(listed.sized.size(), c.sized);
+        for (size_t i = 0; i < c.sized; ++i) EXPECT_EQ(listed.sized[i], all.sized[i]);
+        EXPECT_EQ(listed.byName, c.byName);
+    }
+}
+
 TEST(ScreenPictureTest, ImagesShowTheirSpriteOrARoundedShapeOrAPlainRectangle) {
     const struct {
         const char* sprite;

@@ -17,7 +17,9 @@
 #include "engine/Media.h"
 #include "engine/SceneFile.h"
 #include "engine/World.h"
+#include "platform/sdl/Art.h"
 #include "platform/sdl/OffscreenWindow.h"
+#include "render/ScreenLayout.h"
 #include "render/TownFrame.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPng.h"
@@ -230,9 +232,10 @@ TEST_F(BackendTest, TheScreenshotIsTheFrameAfterTheLastOne) {
     EXPECT_TRUE(reported);
 }
 
-// The game's first frame is worked out before the window opens and the town's pictures it
-// shows are painted on a second thread meanwhile: what the frame shows, and the textures it
-// made, are those of a frame that painted everything itself.
+// The game's first frame is worked out before the window opens and the pictures it shows, the
+// town's and the screens', are painted on a second thread meanwhile: what the frame shows, and
+// the textures it made, are those of a frame that painted everything itself, and it took every
+// picture painted ahead.
 TEST_F(BackendTest, AFirstFrameWithItsPicturesPaintedAheadIsTheSame) {
     const Json scene = Json::parse(R"({ "objects": [
         { "name": "Camera", "position": [1.5, 18, -10], "rotation": [60, 0, 0],
@@ -250,17 +253,34 @@ TEST_F(BackendTest, AFirstFrameWithItsPicturesPaintedAheadIsTheSame) {
         { "name": "Parked", "position": [-3, 0, 6], "components": [ { "type": "Block",
           "Kind": "car", "Sprite": "van", "Size": [1, 2], "Height": 1.2 } ] },
         { "name": "House", "position": [-7, 0, 8], "components": [ { "type": "Block",
-          "Kind": "building", "Size": [5, 5], "Height": 6 } ] } ] })");
+          "Kind": "building", "Size": [5, 5], "Height": 6 } ] },
+        { "name": "Canvas", "components": [
+            { "type": "UiRect", "AnchorMin": [0, 0], "AnchorMax": [1, 1], "Size": [0, 0] } ],
+          "children": [
+            { "name": "Sign", "components": [ { "type": "UiRect", "Position": [0, -400],
+                "Size": [560, 280] }, { "type": "Image", "Sprite": "title" } ] },
+            { "name": "Play", "components": [ { "type": "UiRect", "Position": [0, 100],
+                "Size": [440, 150] }, { "type": "Image", "Sprite": "button",
+                "Tint": [1, 0.8, 0.2, 1] }, { "type": "Button" } ],
+              "children": [ { "name": "Icon", "components": [ { "type": "UiRect",
+                "Position": [-140, 0], "Size": [84, 84] },
+                { "type": "Image", "Sprite": "play" } ] } ] },
+            { "name": "Garage", "components": [ { "type": "UiRect", "Position": [0, 300],
+                "Size": [440, 150] }, { "type": "Image", "Sprite": "button",
+                "Tint": [0.2, 0.5, 0.9, 1] }, { "type": "Button" } ] },
+            { "name": "Dark", "components": [ { "type": "UiRect", "Position": [0, 500],
+                "Size": [300, 100] }, { "type": "Image", "Tint": [0, 0, 0, 0.5] } ] } ] } ] })");
     struct Shown {
         std::vector<uint32_t> pixels;
-        size_t textures = 0;
+        size_t textures = 0, sized = 0, offered = 0;
     };
+    constexpr int kW = 360, kH = 640;
     auto firstFrame = [&](bool ahead) {
         Shown shown;
         World world(types_);
         std::string error;
         EXPECT_TRUE(LoadSceneJson(world, scene, "test", error)) << error;
-        WindowOptions options = Window(120, 160, 1);
+        WindowOptions options = Window(kW, kH, 1);
         options.sizeChosen = true;
         options.renderer = "software";
         std::unique_ptr<SdlBackend> backend = SdlBackend::Create(options);
@@ -271,9 +291,15 @@ TEST_F(BackendTest, AFirstFrameWithItsPicturesPaintedAheadIsTheSame) {
             backend->BeginBeforeWindow();
             EXPECT_TRUE(backend->NextFrame(world, dt, p));
             world.Frame(dt, p);
-            render::TownPictures pictures = render::PicturesOfTown(world);
-            EXPECT_FALSE(pictures.flat.empty());
-            EXPECT_FALSE(pictures.planes.empty());
+            render::TownPictures town = render::PicturesOfTown(world);
+            EXPECT_FALSE(town.flat.empty());
+            EXPECT_FALSE(town.planes.empty());
+            // The sign and the first button's shadow and itself at their size, the rest by
+            // name.
+            render::ScreenPictures screens = render::PicturesOfScreens(
+                world, render::FitView({kW, kH}, {kW, kH}), Art::kSizedPerFrame);
+            EXPECT_EQ(screens.sized.size(), 3u);
+            EXPECT_EQ(screens.byName, (std::vector<std::string>{"play", "button"}));
             backend->PaintAhead(world);
             EXPECT_TRUE(backend->OpenWindow(error, status)) << error;
         } else {
@@ -283,18 +309,23 @@ TEST_F(BackendTest, AFirstFrameWithItsPicturesPaintedAheadIsTheSame) {
         }
         backend->Present(world);
         SDL_Renderer* renderer = SDL_GetRenderer(backend->Window());
-        shown.pixels.resize(120 * 160);
+        shown.pixels.resize(kW * kH);
         EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
-                                       shown.pixels.data(), 120 * 4),
+                                       shown.pixels.data(), kW * 4),
                   0)
             << SDL_GetError();
         shown.textures = backend->Pictures().TextureCount();
+        shown.sized = backend->Pictures().SizedCount();
+        shown.offered = backend->Pictures().OfferedCount();
         return shown;
     };
     const Shown painted = firstFrame(false);
     const Shown ahead = firstFrame(true);
     EXPECT_GT(painted.textures, 0u);
+    EXPECT_EQ(painted.sized, static_cast<size_t>(Art::kSizedPerFrame));
     EXPECT_EQ(ahead.textures, painted.textures);
+    EXPECT_EQ(ahead.sized, painted.sized);
+    EXPECT_EQ(ahead.offered, 0u);
     size_t differing = 0;
     for (size_t i = 0; i < painted.pixels.size(); ++i)
         differing += painted.pixels[i] != ahead.pixels[i];

@@ -566,8 +566,18 @@ void Paint(const CameraView& view, const Prepared& pr, uint32_t* line, const Run
                 }
             };
             if (dv == 0) {
-                RowFilter filter(texels, shift, maskX, maskY, v);
-                for (int i = from; i <= to; ++i, u += du) put(i, filter.At(u));
+                if (pr.opaque && !tinted) {
+                    FilterRow(texels, shift, maskX, maskY, u, du, v, line + from, to - from + 1,
+                              0xff000000u);
+                    break;
+                }
+                std::array<uint32_t, 256> filtered;
+                for (int i = from; i <= to; i += static_cast<int>(filtered.size())) {
+                    const int m = std::min(static_cast<int>(filtered.size()), to - i + 1);
+                    FilterRow(texels, shift, maskX, maskY, u, du, v, filtered.data(), m, 0);
+                    for (int k = 0; k < m; ++k) put(i + k, filtered[static_cast<size_t>(k)]);
+                    u += du * m;
+                }
                 break;
             }
             for (int i = from; i <= to; ++i) {

@@ -4,8 +4,13 @@
 // tinting, blending and filtering; blending and filtering also in faster forms for long runs,
 // which give the same integers to the bit.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace taxi::render {
 
@@ -118,6 +123,118 @@ private:
     uint32_t column_ = 0;
     Wide left_{}, right_{};
 };
+
+#if defined(__SSE2__)
+namespace detail {
+// For each horizontal fraction fx, the weights of a pixel's left column (256 - fx, four
+// channels) and of its right one (fx).
+struct ColumnWeights {
+    alignas(16) uint16_t w[256][8];
+};
+constexpr ColumnWeights MakeColumnWeights() {
+    ColumnWeights t{};
+    for (int fx = 0; fx < 256; ++fx) {
+        for (int k = 0; k < 4; ++k) {
+            t.w[fx][k] = static_cast<uint16_t>(256 - fx);
+            t.w[fx][k + 4] = static_cast<uint16_t>(fx);
+        }
+    }
+    return t;
+}
+inline constexpr ColumnWeights kColumnWeights = MakeColumnWeights();
+}  // namespace detail
+#endif
+
+// RowFilter::At() of pixels [0, n) of a row of the picture square to the camera, pixel i at
+// u + du * i, each written to out[i] with `bits` set. Where the compiler has SSE2, the texel
+// columns the row passes are blended down once into a list of 16-bit channels (255 * 256 at
+// most, so they fit), and each pixel takes its two columns in one load and blends them with
+// the weights of its fraction: products of 16 bits by 9, whole in 32, so the sums and the
+// shift are RowFilter's and the integers are the same to the bit.
+inline void FilterRow(const uint32_t* texels, int shift, uint32_t maskX, uint32_t maskY, int64_t u,
+                      int64_t du, int64_t v, uint32_t* out, int n, uint32_t bits) {
+#if defined(__SSE2__)
+    // Pixels a step, and the columns a step may pass (beyond them the row is filtered as
+    // RowFilter does it: more than about two texels a pixel, which the levels keep rare).
+    constexpr int kPixels = 256;
+    constexpr int kColumns = 512;
+    alignas(16) uint16_t columns[(kColumns + 8) * 4];
+    const int64_t vc = v - 0x8000;
+    const uint32_t y0 = static_cast<uint32_t>(vc >> 16) & maskY, y1 = (y0 + 1) & maskY;
+    const int fy = static_cast<int>(static_cast<uint32_t>(vc >> 8) & 0xff);
+    const uint32_t* rowA = texels + (static_cast<size_t>(y0) << shift);
+    const uint32_t* rowB = texels + (static_cast<size_t>(y1) << shift);
+    const __m128i keepY = _mm_set1_epi16(static_cast<short>(256 - fy));
+    const __m128i takeY = _mm_set1_epi16(static_cast<short>(fy));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i set = _mm_set1_epi32(static_cast<int>(bits));
+    // A pixel from the two columns at `at`.
+    auto pixel = [&](const uint16_t* at, int64_t t) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(
+            detail::kColumnWeights.w[static_cast<uint32_t>(t >> 8) & 0xff]));
+        const __m128i low = _mm_mullo_epi16(c, w), high = _mm_mulhi_epu16(c, w);
+        const __m128i sum =
+            _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high));
+        return _mm_srli_epi32(sum, 16);
+    };
+    int i = 0;
+    while (i < n) {
+        const int m = n - i < kPixels ? n - i : kPixels;
+        const int64_t t = u - 0x8000, tLast = t + du * (m - 1);
+        const int64_t lo = (du < 0 ? tLast : t) >> 16;
+        const int64_t count = ((du < 0 ? t : tLast) >> 16) - lo + 2;
+        if (count > kColumns) {
+            RowFilter filter(texels, shift, maskX, maskY, v);
+            for (int k = 0; k < m; ++k, u += du) out[i + k] = filter.At(u) | bits;
+            i += m;
+            continue;
+        }
+        // Columns lo .. lo + count - 1 (repeating), four a step.
+        for (int k = 0; k < count; k += 4) {
+            const uint32_t x = static_cast<uint32_t>(lo + k) & maskX;
+            __m128i a, b;
+            if (x + 3 <= maskX) {
+                a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowA + x));
+                b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowB + x));
+            } else {
+                const uint32_t x1 = (x + 1) & maskX, x2 = (x + 2) & maskX, x3 = (x + 3) & maskX;
+                a = _mm_set_epi32(static_cast<int>(rowA[x3]), static_cast<int>(rowA[x2]),
+                                  static_cast<int>(rowA[x1]), static_cast<int>(rowA[x]));
+                b = _mm_set_epi32(static_cast<int>(rowB[x3]), static_cast<int>(rowB[x2]),
+                                  static_cast<int>(rowB[x1]), static_cast<int>(rowB[x]));
+            }
+            const __m128i first = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), keepY),
+                                                _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), takeY));
+            const __m128i second =
+                _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), keepY),
+                              _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), takeY));
+            _mm_store_si128(reinterpret_cast<__m128i*>(columns + 4 * k), first);
+            _mm_store_si128(reinterpret_cast<__m128i*>(columns + 4 * k + 8), second);
+        }
+        auto column = [&](int64_t at) { return columns + 4 * ((at >> 16) - lo); };
+        int k = 0;
+        int64_t at = t;
+        for (; k + 2 <= m; k += 2, at += 2 * du) {
+            const __m128i p = pixel(column(at), at);
+            const __m128i q = pixel(column(at + du), at + du);
+            const __m128i both = _mm_packus_epi16(_mm_packs_epi32(p, q), zero);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i + k), _mm_or_si128(both, set));
+        }
+        if (k < m) {
+            const __m128i p = pixel(column(at), at);
+            out[i + k] = static_cast<uint32_t>(
+                             _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(p, zero), zero))) |
+                         bits;
+        }
+        u += du * m;
+        i += m;
+    }
+#else
+    RowFilter filter(texels, shift, maskX, maskY, v);
+    for (int i = 0; i < n; ++i, u += du) out[i] = filter.At(u) | bits;
+#endif
+}
 
 // Over() of one colour along a run of pixels, four at a time where the compiler has vectors.
 inline void OverRun(uint32_t* line, int n, uint32_t colour, uint32_t a) {

@@ -50,6 +50,54 @@ TEST(PixelMathTest, TheRowFilterIsBilinearToTheBit) {
     }
 }
 
+// A whole row filtered at once gives Bilinear()'s integers at every pixel, with the bits asked
+// for set: rows long and short (around the steps it is worked in), either way, slower and
+// faster than a texel a pixel (around the most columns a step is filtered for at once), over
+// the texture's wrap, on textures one texel wide and wider than a step's columns.
+TEST(PixelMathTest, AFilteredRowIsBilinearToTheBit) {
+    const struct { int shift, height; } sizes[] = {{3, 4}, {0, 1}, {1, 2}, {10, 2}};
+    const struct {
+        int64_t u, du, v;
+        int n;
+    } rows[] = {
+        {0, 0x4000, 0, 40},                 // a quarter texel a pixel
+        {-0x30000, 0x11000, 0x18000, 3},    // about a texel a pixel, from left of the texture
+        {0x7ff00, -0x9000, 0x3ff00, 257},   // leftwards, over the wrap, on the last row
+        {0x12345, 0x38000, -0x2a000, 300},  // several texels a pixel, from above the texture
+        {0x8000, 0, 0x28000, 256},          // standing on one column
+        {0x7f800, 0x10000, 0x8000, 1},      // exactly a texel a pixel, on texel centres
+        {0x1234567, 0x20000, 0x4321, 600},  // two texels a pixel: a step's columns, all of them
+        {0x1234567, 0x20001, 0x4321, 600},  // just past them
+        {-0x1234567, -0x1ffff, 0x91a0, 513},
+        {0x3fff, 0xd7a3, 0x10000, 720},  // a view's width, as the game's car parks
+        {0x5555, 0x777, 0xffff, 2},
+        {0, 0x10000, 0, 0},  // nothing
+    };
+    for (const auto& size : sizes) {
+        const int width = 1 << size.shift;
+        const uint32_t maskX = static_cast<uint32_t>(width - 1);
+        const uint32_t maskY = static_cast<uint32_t>(size.height - 1);
+        const std::vector<uint32_t> texels =
+            Pixels(static_cast<size_t>(width) * static_cast<size_t>(size.height),
+                   static_cast<uint32_t>(width + size.height));
+        for (const auto& row : rows) {
+            for (uint32_t bits : {0u, 0xff000000u}) {
+                std::vector<uint32_t> filtered(static_cast<size_t>(row.n) + 1, 0x5a5a5a5au);
+                FilterRow(texels.data(), size.shift, maskX, maskY, row.u, row.du, row.v,
+                          filtered.data(), row.n, bits);
+                int64_t u = row.u;
+                for (int i = 0; i < row.n; ++i, u += row.du) {
+                    ASSERT_EQ(filtered[static_cast<size_t>(i)],
+                              Bilinear(texels.data(), size.shift, maskX, maskY, u, row.v) | bits)
+                        << width << " x " << size.height << " texels, row from u " << row.u
+                        << " by " << row.du << ", pixel " << i << " of " << row.n;
+                }
+                EXPECT_EQ(filtered.back(), 0x5a5a5a5au) << "a pixel past the row was written";
+            }
+        }
+    }
+}
+
 // Over a run, four pixels at a time and the rest one by one: Over()'s integers at every
 // opacity, with alpha always full, for runs of every length up to a few vectors.
 TEST(PixelMathTest, OverARunIsOverPixelByPixel) {

@@ -526,23 +526,8 @@ void Paint(const CameraView& view, const Prepared& pr, uint32_t* line, const Run
                 if (dv == 0) {
                     const uint32_t* row =
                         texels + ((static_cast<uint32_t>(v >> 16) & maskY) << shift);
-                    if (p.texels->opaque) {
-                        int i = from;
-                        for (; i + 3 <= to; i += 4) {
-                            line[i] = row[static_cast<uint32_t>(u >> 16) & maskX];
-                            line[i + 1] = row[static_cast<uint32_t>((u + du) >> 16) & maskX];
-                            line[i + 2] = row[static_cast<uint32_t>((u + 2 * du) >> 16) & maskX];
-                            line[i + 3] = row[static_cast<uint32_t>((u + 3 * du) >> 16) & maskX];
-                            u += 4 * du;
-                        }
-                        for (; i <= to; ++i, u += du) {
-                            line[i] = row[static_cast<uint32_t>(u >> 16) & maskX];
-                        }
-                    } else {
-                        for (int i = from; i <= to; ++i, u += du) {
-                            line[i] = row[static_cast<uint32_t>(u >> 16) & maskX] | 0xff000000u;
-                        }
-                    }
+                    CopyTexels(row, shift, u, du, line + from, to - from + 1,
+                               p.texels->opaque ? 0u : 0xff000000u);
                     break;
                 }
                 for (int i = from; i <= to; ++i) {

@@ -239,7 +239,30 @@ inline void FilterRow(const uint32_t* texels, int shift, uint32_t maskX, uint32_
 // Over() of one colour along a run of pixels, four at a time where the compiler has vectors.
 inline void OverRun(uint32_t* line, int n, uint32_t colour, uint32_t a) {
     int i = 0;
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if defined(__SSE2__)
+    // Four pixels as sixteen 16-bit channels (blue, green, red, alpha, ...): each channel is
+    // (pixel * (256 - a) + colour * a) >> 8 as in Over() (255 * 256 at most, so it fits), and
+    // alpha comes out full.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set_epi16(0, static_cast<short>(256 - a), static_cast<short>(256 - a),
+                                       static_cast<short>(256 - a), 0, static_cast<short>(256 - a),
+                                       static_cast<short>(256 - a), static_cast<short>(256 - a));
+    auto channel = [a, colour](int k) {
+        return static_cast<short>(((colour >> (8 * k)) & 0xff) * a);
+    };
+    const __m128i add =
+        _mm_set_epi16(static_cast<short>(0xff00), channel(2), channel(1), channel(0),
+                      static_cast<short>(0xff00), channel(2), channel(1), channel(0));
+    auto blend = [&](__m128i words) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(words, keep), add), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        __m128i* at = reinterpret_cast<__m128i*>(line + i);
+        const __m128i pixels = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_packus_epi16(blend(_mm_unpacklo_epi8(pixels, zero)),
+                                              blend(_mm_unpackhi_epi8(pixels, zero))));
+    }
+#elif defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Four pixels as sixteen channels (blue, green, red, alpha, ...): each channel is
     // (colour * a + pixel * (256 - a)) >> 8 as in Over(), alpha comes out full.
     typedef uint8_t Bytes __attribute__((vector_size(16)));
@@ -260,6 +283,32 @@ inline void OverRun(uint32_t* line, int n, uint32_t colour, uint32_t a) {
     }
 #endif
     for (; i < n; ++i) line[i] = Over(line[i], colour, a);
+}
+
+// The nearest texels of a row of texels for pixels [0, n), pixel i at u + du * i (16.16 fixed
+// point, repeating every 1 << shift texels), each with `bits` set. The texel is bits 16 to
+// 16 + shift - 1 of u: moved to the top of 32 bits, the word's own wrap repeats the row, and a
+// pixel is a shift and a load.
+inline void CopyTexels(const uint32_t* row, int shift, int64_t u, int64_t du, uint32_t* out, int n,
+                       uint32_t bits) {
+    if (shift <= 0 || shift > 16) {
+        const uint32_t mask = shift <= 0 ? 0u : (1u << shift) - 1;
+        for (int i = 0; i < n; ++i, u += du)
+            out[i] = row[static_cast<uint32_t>(u >> 16) & mask] | bits;
+        return;
+    }
+    const int up = 16 - shift, down = 32 - shift;
+    uint32_t at = static_cast<uint32_t>(static_cast<uint64_t>(u) << up);
+    const uint32_t step = static_cast<uint32_t>(static_cast<uint64_t>(du) << up);
+    const uint32_t step2 = 2 * step, step3 = 3 * step, step4 = 4 * step;
+    int i = 0;
+    for (; i + 4 <= n; i += 4, at += step4) {
+        out[i] = row[at >> down] | bits;
+        out[i + 1] = row[(at + step) >> down] | bits;
+        out[i + 2] = row[(at + step2) >> down] | bits;
+        out[i + 3] = row[(at + step3) >> down] | bits;
+    }
+    for (; i < n; ++i, at += step) out[i] = row[at >> down] | bits;
 }
 
 inline uint32_t Darken(uint32_t dst, uint32_t a) {

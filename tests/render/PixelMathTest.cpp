@@ -98,6 +98,45 @@ TEST(PixelMathTest, AFilteredRowIsBilinearToTheBit) {
     }
 }
 
+// Copied along a row, the nearest texels are those of the 16.16 coordinates masked pixel by
+// pixel, with the bits asked for set: on rows of one texel and of many, either way, slower and
+// faster than a texel a pixel, across the wrap and far from the texture, for runs of every
+// length around the four pixels copied a step.
+TEST(PixelMathTest, CopiedTexelsAreTheNearestOnesMasked) {
+    const struct {
+        int64_t u, du;
+    } rows[] = {
+        {0, 0x4000},
+        {-0x30000, 0x11000},
+        {0x7ff00, -0x9000},
+        {0x123456789, 0x38000},
+        {-0x7654321ab, -0x10000},
+        {0x8000, 0},
+        {0xffff, 0xb6db},
+    };
+    for (int shift : {0, 1, 3, 8, 10}) {
+        const uint32_t mask = (1u << shift) - 1;
+        const std::vector<uint32_t> texels =
+            Pixels(size_t{1} << shift, 99u + static_cast<uint32_t>(shift));
+        for (const auto& row : rows) {
+            for (uint32_t bits : {0u, 0xff000000u}) {
+                for (int n : {0, 1, 3, 4, 5, 8, 11, 700}) {
+                    std::vector<uint32_t> copied(static_cast<size_t>(n) + 1, 0x5a5a5a5au);
+                    CopyTexels(texels.data(), shift, row.u, row.du, copied.data(), n, bits);
+                    int64_t u = row.u;
+                    for (int i = 0; i < n; ++i, u += row.du) {
+                        ASSERT_EQ(copied[static_cast<size_t>(i)],
+                                  texels[static_cast<uint32_t>(u >> 16) & mask] | bits)
+                            << (1 << shift) << " texels, from u " << row.u << " by " << row.du
+                            << ", pixel " << i << " of " << n;
+                    }
+                    EXPECT_EQ(copied.back(), 0x5a5a5a5au) << "a pixel past the run was written";
+                }
+            }
+        }
+    }
+}
+
 // Over a run, four pixels at a time and the rest one by one: Over()'s integers at every
 // opacity, with alpha always full, for runs of every length up to a few vectors.
 TEST(PixelMathTest, OverARunIsOverPixelByPixel) {

@@ -33,8 +33,8 @@ void Narrow(double a, double b, double lo, double hi, int& first, int& last) {
     // Within a span either bound may be far off (or unbounded); keep them castable.
     i0 = std::clamp(i0, -1e9, 1e9);
     i1 = std::clamp(i1, -1e9, 1e9);
-    first = std::max(first, static_cast<int>(std::ceil(i0 - 1e-9)));
-    last = std::min(last, static_cast<int>(std::floor(i1 + 1e-9)));
+    first = std::max(first, CeilToInt(i0 - 1e-9));
+    last = std::min(last, FloorToInt(i1 + 1e-9));
 }
 
 float RoundRectDistance(float x, float z, float hx, float hz, float r) {
@@ -44,8 +44,13 @@ float RoundRectDistance(float x, float z, float hx, float hz, float r) {
     return outside + std::min(std::max(qx, qz), 0.0f) - r;
 }
 
+// std::floor(), by way of int where the value is within its range (a zero may lose its sign).
+double Floor(double v) {
+    return std::fabs(v) < 1e9 ? static_cast<double>(FloorToInt(v)) : std::floor(v);
+}
+
 double Frac(double v) {
-    return v - std::floor(v);
+    return v - Floor(v);
 }
 
 }  // namespace
@@ -369,7 +374,7 @@ int Change(int from, int to, double guess, Test test) {
     if (guess >= to + 1) {
         c = to + 1;
     } else if (guess > from + 1) {
-        c = static_cast<int>(std::ceil(guess));
+        c = CeilToInt(guess);
     }
     while (c <= to && test(c) == start) ++c;
     while (c - 1 > from && test(c - 1) != start) --c;
@@ -436,7 +441,7 @@ void FillCrossing(const Prepared& pr, uint32_t* line, double x0, double z0, doub
         const double c0 = across ? x0 : z0, dc = across ? dx : dz;
         auto number = [&](int i) {
             const double c = c0 + dc * i;
-            return std::floor(2 * (across ? StripeAcross(pr, c) : StripeAlong(pr, c)));
+            return Floor(2 * (across ? StripeAcross(pr, c) : StripeAlong(pr, c)));
         };
         // Where the stripe number next changes, from its line c = c0 + dc i.
         const double stripeShift = across ? StripeAcross(pr, 0) : StripeAlong(pr, 0);

@@ -14,6 +14,18 @@
 
 namespace taxi::render {
 
+// std::ceil() and std::floor() cast to int, of a value well within int's range (as a span's
+// bounds are kept): the value cut toward zero, then moved by one where that was the wrong way.
+inline int CeilToInt(double v) {
+    const int cut = static_cast<int>(v);
+    return cut + (cut < v);
+}
+
+inline int FloorToInt(double v) {
+    const int cut = static_cast<int>(v);
+    return cut - (cut > v);
+}
+
 inline uint32_t Average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
@@ -169,7 +181,7 @@ inline void FilterRow(const uint32_t* texels, int shift, uint32_t maskX, uint32_
     const __m128i zero = _mm_setzero_si128();
     const __m128i set = _mm_set1_epi32(static_cast<int>(bits));
     // A pixel from the two columns at `at`.
-    auto pixel = [&](const uint16_t* at, int64_t t) {
+    auto pixel = [&](const uint16_t* at, int32_t t) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(
             detail::kColumnWeights.w[static_cast<uint32_t>(t >> 8) & 0xff]));
@@ -212,12 +224,14 @@ inline void FilterRow(const uint32_t* texels, int shift, uint32_t maskX, uint32_
             _mm_store_si128(reinterpret_cast<__m128i*>(columns + 4 * k), first);
             _mm_store_si128(reinterpret_cast<__m128i*>(columns + 4 * k + 8), second);
         }
-        auto column = [&](int64_t at) { return columns + 4 * ((at >> 16) - lo); };
+        // From the first column on, the step's coordinates fit 32 bits (its fractions unmoved).
+        const auto step = static_cast<int32_t>(du);
+        auto column = [&](int32_t at) { return columns + 4 * (at >> 16); };
         int k = 0;
-        int64_t at = t;
-        for (; k + 2 <= m; k += 2, at += 2 * du) {
+        int32_t at = static_cast<int32_t>(t - lo * 65536);
+        for (; k + 2 <= m; k += 2, at += 2 * step) {
             const __m128i p = pixel(column(at), at);
-            const __m128i q = pixel(column(at + du), at + du);
+            const __m128i q = pixel(column(at + step), at + step);
             const __m128i both = _mm_packus_epi16(_mm_packs_epi32(p, q), zero);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i + k), _mm_or_si128(both, set));
         }
@@ -301,14 +315,22 @@ inline void CopyTexels(const uint32_t* row, int shift, int64_t u, int64_t du, ui
     uint32_t at = static_cast<uint32_t>(static_cast<uint64_t>(u) << up);
     const uint32_t step = static_cast<uint32_t>(static_cast<uint64_t>(du) << up);
     const uint32_t step2 = 2 * step, step3 = 3 * step, step4 = 4 * step;
-    int i = 0;
-    for (; i + 4 <= n; i += 4, at += step4) {
-        out[i] = row[at >> down] | bits;
-        out[i + 1] = row[(at + step) >> down] | bits;
-        out[i + 2] = row[(at + step2) >> down] | bits;
-        out[i + 3] = row[(at + step3) >> down] | bits;
+    // Apart, so that the opaque ground's copies set no bits.
+    auto copy = [&](auto set) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4, at += step4) {
+            out[i] = set(row[at >> down]);
+            out[i + 1] = set(row[(at + step) >> down]);
+            out[i + 2] = set(row[(at + step2) >> down]);
+            out[i + 3] = set(row[(at + step3) >> down]);
+        }
+        for (; i < n; ++i, at += step) out[i] = set(row[at >> down]);
+    };
+    if (bits == 0) {
+        copy([](uint32_t texel) { return texel; });
+    } else {
+        copy([bits](uint32_t texel) { return texel | bits; });
     }
-    for (; i < n; ++i, at += step) out[i] = row[at >> down] | bits;
 }
 
 inline uint32_t Darken(uint32_t dst, uint32_t a) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iomanip>
 #include <vector>
 
 namespace taxi::render {
@@ -21,6 +23,25 @@ std::vector<uint32_t> Pixels(size_t count, uint32_t seed) {
         pixels[3] = 0x00ffffffu;
     }
     return pixels;
+}
+
+// Rounded up and down as std::ceil() and std::floor() round: whole numbers, either side of
+// them by the least amount, halves, zero of either sign, and the ends of the range kept.
+TEST(PixelMathTest, RoundingToIntIsCeilAndFloor) {
+    std::vector<double> values = {0.0,         -0.0,         0.5,        -0.5,    1e9,
+                                  -1e9,        1e9 - 0.5,    -1e9 + 0.5, 1e-300,  -1e-300,
+                                  0.999999999, -0.999999999, 2047.25,    -2047.75};
+    for (double whole : {1.0, -1.0, 7.0, -7.0, 123456.0, -123456.0}) {
+        values.push_back(whole);
+        values.push_back(std::nextafter(whole, 1e300));
+        values.push_back(std::nextafter(whole, -1e300));
+        values.push_back(whole - 1e-9);
+        values.push_back(whole + 1e-9);
+    }
+    for (double v : values) {
+        EXPECT_EQ(CeilToInt(v), static_cast<int>(std::ceil(v))) << std::setprecision(17) << v;
+        EXPECT_EQ(FloorToInt(v), static_cast<int>(std::floor(v))) << std::setprecision(17) << v;
+    }
 }
 
 // The row filter gives Bilinear()'s integers along a row of a repeating texture, going left

@@ -6,6 +6,10 @@
 
 #include "render/PixelMath.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace taxi::render {
 
 namespace {
@@ -465,6 +469,74 @@ void FillCrossing(const Prepared& pr, uint32_t* line, double x0, double z0, doub
     }
 }
 
+// A shadow's shape: its half sizes, its corners' radius and the width of its soft edge.
+struct ShadowShape {
+    float hx, hz, radius, soft;
+    uint32_t alpha;  // 0..256
+};
+
+ShadowShape ShapeOfShadow(const FlatPicture& p) {
+    const float hx = p.size.x * 0.5f, hz = p.size.y * 0.5f;
+    return {hx, hz, std::min({p.radius, hx, hz}), std::max(p.softness, 1e-3f),
+            ((p.colour >> 24) & 0xff) + ((p.colour >> 31) & 1)};
+}
+
+// How much a shadow darkens at its point (x, z), 0..256.
+uint32_t OpacityOfShadow(const ShadowShape& s, float x, float z) {
+    const float d = RoundRectDistance(x, z, s.hx, s.hz, s.radius);
+    const float k = Clamp01(0.5f - d / s.soft);
+    return static_cast<uint32_t>(k * static_cast<float>(s.alpha));
+}
+
+// Darkens pixels [from, to] of a span (pixel i at x0 + dx i, z0 + dz i) as OpacityOfShadow()
+// says. Where the compiler has SSE2, four pixels' opacities are worked out at once by the same
+// operations in the same order (each exact in IEEE arithmetic, lane by lane), so they are the
+// same numbers.
+void FillShadow(const FlatPicture& p, uint32_t* line, double x0, double z0, double dx, double dz,
+                int from, int to) {
+    const ShadowShape s = ShapeOfShadow(p);
+    int i = from;
+#if defined(__SSE2__)
+    const __m128d x0s = _mm_set1_pd(x0), z0s = _mm_set1_pd(z0);
+    const __m128d dxs = _mm_set1_pd(dx), dzs = _mm_set1_pd(dz);
+    const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 insetX = _mm_set1_ps(s.hx - s.radius), insetZ = _mm_set1_ps(s.hz - s.radius);
+    const __m128 radius = _mm_set1_ps(s.radius), soft = _mm_set1_ps(s.soft);
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
+    const __m128 alpha = _mm_set1_ps(static_cast<float>(s.alpha));
+    // Four pixels' coordinates, each summed in doubles and then made float as one by one.
+    auto coordinates = [](__m128d c0, __m128d dc, __m128d i01, __m128d i23) {
+        const __m128 low = _mm_cvtpd_ps(_mm_add_pd(c0, _mm_mul_pd(dc, i01)));
+        const __m128 high = _mm_cvtpd_ps(_mm_add_pd(c0, _mm_mul_pd(dc, i23)));
+        return _mm_movelh_ps(low, high);
+    };
+    for (; i + 3 <= to; i += 4) {
+        const __m128d i01 = _mm_set_pd(i + 1, i), i23 = _mm_set_pd(i + 3, i + 2);
+        const __m128 x = coordinates(x0s, dxs, i01, i23), z = coordinates(z0s, dzs, i01, i23);
+        // RoundRectDistance(): std::max(q, 0) is q unless 0 > q, std::min(m, 0) is m unless
+        // 0 < m, and std::max(qx, qz) is qx unless qz > qx.
+        const __m128 qx = _mm_sub_ps(_mm_and_ps(x, signless), insetX);
+        const __m128 qz = _mm_sub_ps(_mm_and_ps(z, signless), insetZ);
+        const __m128 ox = _mm_max_ps(zero, qx), oz = _mm_max_ps(zero, qz);
+        const __m128 outside = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oz, oz)));
+        const __m128 d =
+            _mm_sub_ps(_mm_add_ps(outside, _mm_min_ps(zero, _mm_max_ps(qz, qx))), radius);
+        // Clamp01(): 1 where 1 < k, then 0 where 0 > that.
+        const __m128 k = _mm_max_ps(zero, _mm_min_ps(one, _mm_sub_ps(half, _mm_div_ps(d, soft))));
+        alignas(16) uint32_t a[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(a), _mm_cvttps_epi32(_mm_mul_ps(k, alpha)));
+        for (int j = 0; j < 4; ++j) {
+            if (a[j] > 0) line[i + j] = Darken(line[i + j], a[j]);
+        }
+    }
+#endif
+    for (; i <= to; ++i) {
+        const uint32_t a =
+            OpacityOfShadow(s, static_cast<float>(x0 + dx * i), static_cast<float>(z0 + dz * i));
+        if (a > 0) line[i] = Darken(line[i], a);
+    }
+}
+
 // Paints pixels [from, to] of a picture's run over `line` (the span's first pixel): the same
 // pixels, to the bit, as painting the whole run and keeping only those.
 void Paint(const CameraView& view, const Prepared& pr, uint32_t* line, const Run& run, int from,
@@ -583,19 +655,9 @@ void Paint(const CameraView& view, const Prepared& pr, uint32_t* line, const Run
         case FlatPicture::Kind::Crossing:
             FillCrossing(pr, line, run.x0, run.z0, run.dx, run.dz, from, to);
             break;
-        case FlatPicture::Kind::Shadow: {
-            const float hx = p.size.x * 0.5f, hz = p.size.y * 0.5f;
-            const float radius = std::min({p.radius, hx, hz});
-            const float soft = std::max(p.softness, 1e-3f);
-            for (int i = from; i <= to; ++i) {
-                float d = RoundRectDistance(static_cast<float>(x0 + dx * i),
-                                            static_cast<float>(z0 + dz * i), hx, hz, radius);
-                float k = Clamp01(0.5f - d / soft);
-                uint32_t a = static_cast<uint32_t>(k * static_cast<float>(alpha));
-                if (a > 0) line[i] = Darken(line[i], a);
-            }
+        case FlatPicture::Kind::Shadow:
+            FillShadow(p, line, x0, z0, dx, dz, from, to);
             break;
-        }
         case FlatPicture::Kind::Polygon: {
             if (alpha >= 256) {
                 std::fill(line + from, line + to + 1, p.colour | 0xff000000u);
@@ -626,6 +688,15 @@ uint32_t CrossingColour(const FlatPicture& crossing, double x, double z) {
     Prepared pr{};
     ShapeRoad(crossing, pr);
     return ColourOfCrossing(pr, x, z);
+}
+
+uint32_t ShadowOpacity(const FlatPicture& shadow, float x, float z) {
+    return OpacityOfShadow(ShapeOfShadow(shadow), x, z);
+}
+
+void PaintShadow(const FlatPicture& shadow, uint32_t* line, double x0, double z0, double dx,
+                 double dz, int from, int to) {
+    FillShadow(shadow, line, x0, z0, dx, dz, from, to);
 }
 
 void PaintCrossing(const FlatPicture& crossing, uint32_t* line, double x0, double z0, double dx,

@@ -128,4 +128,13 @@ uint32_t CrossingColour(const FlatPicture& crossing, double x, double z);
 void PaintCrossing(const FlatPicture& crossing, uint32_t* line, double x0, double z0, double dx,
                    double dz, int from, int to);
 
+// How much a shadow darkens at its own point (x, z), 0..256, as the layer works it out pixel by
+// pixel.
+uint32_t ShadowOpacity(const FlatPicture& shadow, float x, float z);
+// Pixels [from, to] of `line` darkened as the layer paints a shadow along a span whose pixel i is
+// at (x0 + dx * i, z0 + dz * i): each by Darken() at ShadowOpacity() of float(x0 + dx * i),
+// float(z0 + dz * i), where it is above 0.
+void PaintShadow(const FlatPicture& shadow, uint32_t* line, double x0, double z0, double dx,
+                 double dz, int from, int to);
+
 }  // namespace taxi::render

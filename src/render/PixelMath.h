@@ -300,37 +300,22 @@ inline void OverRun(uint32_t* line, int n, uint32_t colour, uint32_t a) {
 }
 
 // The nearest texels of a row of texels for pixels [0, n), pixel i at u + du * i (16.16 fixed
-// point, repeating every 1 << shift texels), each with `bits` set. The texel is bits 16 to
-// 16 + shift - 1 of u: moved to the top of 32 bits, the word's own wrap repeats the row, and a
-// pixel is a shift and a load.
+// point, repeating every 1 << shift texels), each with `bits` set: the ground's copies, most of
+// the screen, four a step where no bits are set.
 inline void CopyTexels(const uint32_t* row, int shift, int64_t u, int64_t du, uint32_t* out, int n,
                        uint32_t bits) {
-    if (shift <= 0 || shift > 16) {
-        const uint32_t mask = shift <= 0 ? 0u : (1u << shift) - 1;
-        for (int i = 0; i < n; ++i, u += du)
-            out[i] = row[static_cast<uint32_t>(u >> 16) & mask] | bits;
-        return;
-    }
-    const int up = 16 - shift, down = 32 - shift;
-    uint32_t at = static_cast<uint32_t>(static_cast<uint64_t>(u) << up);
-    const uint32_t step = static_cast<uint32_t>(static_cast<uint64_t>(du) << up);
-    const uint32_t step2 = 2 * step, step3 = 3 * step, step4 = 4 * step;
-    // Apart, so that the opaque ground's copies set no bits.
-    auto copy = [&](auto set) {
-        int i = 0;
-        for (; i + 4 <= n; i += 4, at += step4) {
-            out[i] = set(row[at >> down]);
-            out[i + 1] = set(row[(at + step) >> down]);
-            out[i + 2] = set(row[(at + step2) >> down]);
-            out[i + 3] = set(row[(at + step3) >> down]);
-        }
-        for (; i < n; ++i, at += step) out[i] = set(row[at >> down]);
-    };
+    const uint32_t mask = shift <= 0 ? 0u : (1u << shift) - 1;
+    int i = 0;
     if (bits == 0) {
-        copy([](uint32_t texel) { return texel; });
-    } else {
-        copy([bits](uint32_t texel) { return texel | bits; });
+        for (; i + 4 <= n; i += 4) {
+            out[i] = row[static_cast<uint32_t>(u >> 16) & mask];
+            out[i + 1] = row[static_cast<uint32_t>((u + du) >> 16) & mask];
+            out[i + 2] = row[static_cast<uint32_t>((u + 2 * du) >> 16) & mask];
+            out[i + 3] = row[static_cast<uint32_t>((u + 3 * du) >> 16) & mask];
+            u += 4 * du;
+        }
     }
+    for (; i < n; ++i, u += du) out[i] = row[static_cast<uint32_t>(u >> 16) & mask] | bits;
 }
 
 inline uint32_t Darken(uint32_t dst, uint32_t a) {

@@ -473,6 +473,81 @@ TEST(FlatLayerTest, RoadsPaintedInStretchesArePaintedPixelByPixel) {
     }
 }
 
+// A shadow painted four pixels at a time is the shadow painted pixel by pixel: along spans
+// across its middle, its soft edges and its rounded corners, slanted, backwards, standing
+// still, from anywhere and of every length around the four, for shadows round and square, soft
+// and sharp, faint and full; and the spans do darken, fully and partly, and leave pixels alone.
+TEST(FlatLayerTest, ShadowsPaintedFourPixelsAtATimeArePaintedPixelByPixel) {
+    struct Shape {
+        Vec2 size;
+        float radius, softness;
+        uint32_t colour;
+    };
+    const Shape shapes[] = {{{2, 4}, 0.3f, 0.3f, 0x70000000},
+                            {{1.2f, 1.2f}, 2.0f, 0.5f, 0xff000000},
+                            {{3, 1}, 0, 1e-5f, 0x01000000},
+                            {{4, 6}, 0.8f, 0.05f, 0x80102030}};
+    struct Span {
+        double x0, z0, dx, dz;
+    };
+    std::vector<Span> spans = {
+        {-3, 0, 0.02, 0},                                // across the middle
+        {3, 1.9, -0.021, 0.001},                         // backwards, near an end
+        {-2.5, -3.5, 0.019, 0.023}, {0.9, -3, 0, 0.03},  // along a side
+        {0.5, 0.5, 0, 0},                                // standing still inside
+        {1e-7, -1e-7, -1e-9, 1e-9},
+    };
+    uint32_t seed = 11;
+    auto next = [&seed](double lo, double hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<double>(seed >> 8) / static_cast<double>(1 << 24);
+    };
+    for (int i = 0; i < 60; ++i) {
+        spans.push_back({next(-4, 4), next(-4, 4), next(-0.05, 0.05), next(-0.05, 0.05)});
+    }
+    std::vector<uint32_t> under(300);
+    for (size_t k = 0; k < under.size(); ++k) {
+        under[k] = 0xff000000u | static_cast<uint32_t>(k * 0x0a1b2c + 0x303030);
+    }
+    int darkened = 0, partly = 0, left = 0;
+    for (const Shape& shape : shapes) {
+        FlatPicture shadow;
+        shadow.kind = FlatPicture::Kind::Shadow;
+        shadow.size = shape.size;
+        shadow.radius = shape.radius;
+        shadow.softness = shape.softness;
+        shadow.colour = shape.colour;
+        for (const Span& span : spans) {
+            for (auto [from, to] : {std::pair{0, 299}, std::pair{5, 5}, std::pair{7, 9},
+                                    std::pair{3, 7}, std::pair{100, 112}, std::pair{1, 0}}) {
+                std::vector<uint32_t> line = under;
+                PaintShadow(shadow, line.data(), span.x0, span.z0, span.dx, span.dz, from, to);
+                int differing = 0;
+                for (int k = 0; k < 300; ++k) {
+                    uint32_t expected = under[static_cast<size_t>(k)];
+                    if (k >= from && k <= to) {
+                        const uint32_t a =
+                            ShadowOpacity(shadow, static_cast<float>(span.x0 + span.dx * k),
+                                          static_cast<float>(span.z0 + span.dz * k));
+                        if (a > 0) expected = Darken(expected, a);
+                        darkened += a > 0;
+                        partly += a > 0 && a < 256 && a != (shape.colour >> 24);
+                        left += a == 0;
+                    }
+                    differing += line[static_cast<size_t>(k)] != expected;
+                }
+                EXPECT_EQ(differing, 0)
+                    << "shadow " << shape.size.x << " x " << shape.size.y << ", span from "
+                    << span.x0 << ", " << span.z0 << " by " << span.dx << ", " << span.dz
+                    << ", pixels " << from << " to " << to;
+            }
+        }
+    }
+    EXPECT_GT(darkened, 1000);
+    EXPECT_GT(partly, 1000);
+    EXPECT_GT(left, 1000);
+}
+
 // A crossing painted in stretches of one colour is the crossing painted pixel by pixel: along
 // spans across it and along it, slanted, backwards, slower and faster than a stripe a pixel,
 // starting and ending anywhere, and for crossings of several shapes and tints.

@@ -10,8 +10,8 @@ namespace taxi::sdl {
 
 // Polygons gathered into one SDL_RenderGeometry call while they share a texture; anything
 // drawn another way flushes first, so the order of drawing is kept. Given the pixels of a
-// software renderer, the opaque polygons of one colour are filled there at once instead, to
-// the same pixels, after what SDL has queued.
+// software renderer, the opaque polygons of one colour and the textured polygons of one
+// colour are drawn there at once instead, to the same pixels, after what SDL has queued.
 class GeometryBatch {
 public:
     explicit GeometryBatch(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -21,6 +21,7 @@ public:
     // The surface the software renderer draws into, if its pixels can be written directly
     // (SoftwareTarget), or null: every polygon then goes to SDL.
     void SetTarget(SDL_Surface* target);
+    SDL_Surface* Target() const { return target_; }
     long TriangleCount() const { return triangles_; }
     void ResetCount() { triangles_ = 0; }
 

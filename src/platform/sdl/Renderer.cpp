@@ -5,6 +5,7 @@
 
 #include "engine/World.h"
 #include "platform/sdl/SdlConvert.h"
+#include "platform/sdl/SoftwareBlit.h"
 #include "platform/sdl/SoftwareFill.h"
 #include "render/FlatShapes.h"
 #include "render/ScreenShapes.h"
@@ -286,7 +287,7 @@ void Renderer::Billboard(std::string_view picture, const Vec3& at, float size, r
     if (angle != 0) {
         SDL_RenderCopyExF(renderer_, use->texture, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
     } else {
-        SDL_RenderCopyF(renderer_, use->texture, nullptr, &dst);
+        CopyPicture(renderer_, batch_.Target(), use->texture, nullptr, dst);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "platform/sdl/SoftwareFill.h"
 
@@ -61,7 +63,8 @@ void FillRect(const SoftwareCanvas& canvas, const SDL_FRect& rect, uint32_t pixe
 // SDL's walk over a fan's triangles: each is held back until the next one shows whether the
 // two make an axis-aligned rectangle of one colour (they share two corners, and each has a
 // right angle at the corner that is neither the top-left nor the bottom-right one), which is
-// then filled as a rectangle; the others are filled as triangles, in the fan's order.
+// then drawn as a rectangle (one of no width or height is dropped by the callers, as SDL
+// drops it); the others are drawn as triangles, in the fan's order.
 template <class Rectangle, class Triangle>
 void WalkFan(const SDL_Vertex* corners, int count, Rectangle&& rectangle, Triangle&& triangle) {
     int held[3] = {-1, -1, -1};
@@ -110,9 +113,7 @@ void WalkFan(const SDL_Vertex* corners, int count, Rectangle&& rectangle, Triang
         if (isRectangle) {
             const SDL_FPoint& a = corners[topLeft].position;
             const SDL_FPoint& b = corners[bottomRight].position;
-            const SDL_FRect rect{a.x, a.y, b.x - a.x, b.y - a.y};
-            // One of no width or height is dropped.
-            if (rect.w != 0.0f && rect.h != 0.0f) rectangle(rect);
+            rectangle(SDL_FRect{a.x, a.y, b.x - a.x, b.y - a.y});
             held[0] = -1;
         } else {
             triangle(held);
@@ -120,6 +121,168 @@ void WalkFan(const SDL_Vertex* corners, int count, Rectangle&& rectangle, Triang
         }
     }
     if (held[0] != -1) triangle(held);
+}
+
+// SDL's walk over a triangle's pixels, its corners in half pixels from the surface's corner:
+// the part of its bounding box within the canvas's bounds (x0 to x1, y0 to y1, the ends left
+// out) and its three edge functions at the centre of the box's first pixel, as SDL signs them,
+// with their steps a pixel across and a row down. SetUpWalk() is false where SDL draws none.
+struct TriangleWalk {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int at[3]{}, across[3]{}, down[3]{}, bias[3]{};
+    int area = 0;  // twice the triangle's area in half pixels squared, as SDL takes it: >= 1
+};
+
+bool SetUpWalk(const SoftwareCanvas& canvas, SDL_Point a, SDL_Point b, SDL_Point c,
+               TriangleWalk& walk) {
+    const int area = Cross(a, b, c.x, c.y);
+    if (area == 0) return false;
+    const bool clockwise = area > 0;
+    walk.area = std::abs(area);
+
+    // The bounding box in whole pixels, without its last row and column, within the bounds.
+    const int minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
+    const int minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
+    const int boxX = minX >> 1, boxY = minY >> 1;
+    const int boxW = (maxX - minX) >> 1, boxH = (maxY - minY) >> 1;
+    if (boxW <= 0 || boxH <= 0) return false;
+    const SDL_Rect& bounds = canvas.bounds;
+    walk.x0 = std::max(boxX, bounds.x);
+    walk.x1 = std::min(boxX + boxW, bounds.x + bounds.w);
+    walk.y0 = std::max(boxY, bounds.y);
+    walk.y1 = std::min(boxY + boxH, bounds.y + bounds.h);
+    if (walk.x1 <= walk.x0 || walk.y1 <= walk.y0) return false;
+
+    // The three edge functions at the first pixel's centre, and their steps a pixel across
+    // and a row down, signed so that inside is where all three are at least their bias.
+    const SDL_Point* edge[3][2] = {{&b, &c}, {&c, &a}, {&a, &b}};
+    const int sign = clockwise ? 1 : -1;
+    const int px = 2 * walk.x0 + 1, py = 2 * walk.y0 + 1;
+    for (int i = 0; i < 3; ++i) {
+        const SDL_Point& from = *edge[i][0];
+        const SDL_Point& to = *edge[i][1];
+        walk.at[i] = sign * Cross(from, to, px, py);
+        walk.across[i] = sign * ((from.y - to.y) * 2);
+        walk.down[i] = sign * ((to.x - from.x) * 2);
+        walk.bias[i] = IsTopLeft(from, to, clockwise) ? 0 : -1;
+    }
+    return true;
+}
+
+// `span(line, first, last, at)` for each row of the walk with pixels inside: `line` is the
+// row's pixel at x0, `first` and `last` the first and last pixel inside counted from it, `at`
+// the edge functions at x0 on that row.
+template <class Span>
+void Walk(const SoftwareCanvas& canvas, TriangleWalk& walk, Span&& span) {
+    const int width = walk.x1 - walk.x0;
+    uint32_t* line = canvas.pixels + static_cast<size_t>(walk.y0) * canvas.stride + walk.x0;
+    for (int y = walk.y0; y < walk.y1; ++y, line += canvas.stride) {
+        // Pixel x of the row is in where at + x * across + bias >= 0 for every edge.
+        int first = 0, last = width - 1;
+        for (int i = 0; i < 3; ++i) {
+            const int start = walk.at[i] + walk.bias[i];
+            if (walk.across[i] > 0) {
+                first = std::max(first, CeilDiv(-start, walk.across[i]));
+            } else if (walk.across[i] < 0) {
+                last = std::min(last, FloorDiv(start, -walk.across[i]));
+            } else if (start < 0) {
+                last = -1;
+            }
+        }
+        if (first <= last) span(line, first, last, walk.at);
+        for (int i = 0; i < 3; ++i) walk.at[i] += walk.down[i];
+    }
+}
+
+// One pixel of a texture blended over `d` as SDL_BlitTriangle_Slow blends it with the texture
+// blending and a corner colour `mod`: the texel's channels times the colour's (exact
+// divisions by 255, rounded down), the colour then times the resulting alpha a, and each
+// channel s + d * (255 - a) / 255; a target without alpha gets 0 in its top byte.
+inline uint32_t BlendTexel(uint32_t s, uint32_t d, SDL_Color mod, bool alphaByte) {
+    const uint32_t a = (s >> 24) * mod.a / 255, keep = 255 - a;
+    auto channel = [&](int shift, uint32_t m) {
+        const uint32_t c = (s >> shift & 255u) * m / 255 * a / 255;
+        return (c + keep * (d >> shift & 255u) / 255) << shift;
+    };
+    const uint32_t top = alphaByte ? (a + keep * (d >> 24) / 255) << 24 : 0u;
+    return top | channel(16, mod.r) | channel(8, mod.g) | channel(0, mod.b);
+}
+
+// n / d rounded down and its remainder (0 <= r < d), for a positive d.
+void DivideDown(int64_t n, int64_t d, int64_t& q, int64_t& r) {
+    q = n / d;
+    r = n % d;
+    if (r < 0) {
+        r += d;
+        --q;
+    }
+}
+
+// A texture coordinate along a row of a walk: SDL's (w0 * s20 + w1 * s21 + s2 * area) / area
+// at each pixel, kept as a quotient and a remainder from one pixel to the next.
+struct TexelStep {
+    int64_t q = 0, r = 0, stepQ = 0, stepR = 0, area = 1;
+    void Start(int64_t numerator, int64_t step, int64_t a) {
+        area = a;
+        DivideDown(numerator, area, q, r);
+        DivideDown(step, area, stepQ, stepR);
+    }
+    void Next() {
+        q += stepQ;
+        r += stepR;
+        if (r >= area) {
+            r -= area;
+            ++q;
+        }
+    }
+};
+
+// A triangle of `texture` as SDL_SW_BlitTriangle draws it: corners in half pixels from the
+// surface's corner, texture corners in texels (already moved off the last row and column as
+// SDL moves them), one colour at every corner.
+void BlitTriangle(const SoftwareCanvas& canvas, const SoftwareTexture& texture, const SDL_Point* d,
+                  const SDL_Point* s, SDL_Color colour) {
+    TriangleWalk walk;
+    if (!SetUpWalk(canvas, d[0], d[1], d[2], walk)) return;
+    const int64_t area = walk.area;
+    // The coordinate at a pixel is (w0 * (s0 - s2) + w1 * (s1 - s2) + s2 * area) / area, with
+    // w0 + w1 + w2 = area and each w >= 0 inside: never negative, never past the largest corner.
+    const int64_t ux = s[0].x - s[2].x, vx = s[1].x - s[2].x, cx = int64_t{s[2].x} * area;
+    const int64_t uy = s[0].y - s[2].y, vy = s[1].y - s[2].y, cy = int64_t{s[2].y} * area;
+    const int64_t stepX = walk.across[0] * ux + walk.across[1] * vx;
+    const int64_t stepY = walk.across[0] * uy + walk.across[1] * vy;
+    const bool plain = colour.r == 255 && colour.g == 255 && colour.b == 255 && colour.a == 255;
+    const bool alphaByte = canvas.alphaByte;
+    const uint32_t keepMask = alphaByte ? 0xffffffffu : 0x00ffffffu;
+    Walk(canvas, walk, [&](uint32_t* line, int first, int last, const int* at) {
+        const int64_t w0 = at[0] + int64_t{first} * walk.across[0];
+        const int64_t w1 = at[1] + int64_t{first} * walk.across[1];
+        TexelStep x, y;
+        x.Start(w0 * ux + w1 * vx + cx, stepX, area);
+        y.Start(w0 * uy + w1 * vy + cy, stepY, area);
+        for (int i = first; i <= last; ++i, x.Next(), y.Next()) {
+            const uint32_t texel =
+                texture.pixels[static_cast<ptrdiff_t>(y.q) * texture.stride + x.q];
+            uint32_t& out = line[i];
+            const uint32_t alpha = texel >> 24;
+            if (plain) {
+                // A clear texel leaves the pixel, an opaque one replaces it: SDL's sums give
+                // the same.
+                if (alpha == 0) {
+                    out &= keepMask;
+                    continue;
+                }
+                if (alpha == 255) {
+                    out = texel & keepMask;
+                    continue;
+                }
+            } else if (alpha == 0) {
+                out &= keepMask;
+                continue;
+            }
+            out = BlendTexel(texel, out, colour, alphaByte);
+        }
+    });
 }
 
 }  // namespace
@@ -141,54 +304,11 @@ bool ReadCanvas(SDL_Renderer* renderer, SDL_Surface* target, SoftwareCanvas& can
 
 void FillTriangle(const SoftwareCanvas& canvas, SDL_Point a, SDL_Point b, SDL_Point c,
                   uint32_t pixel) {
-    int area = Cross(a, b, c.x, c.y);
-    if (area == 0) return;
-    const bool clockwise = area > 0;
-
-    // The bounding box in whole pixels, without its last row and column, within the bounds.
-    const int minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
-    const int minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
-    const int boxX = minX >> 1, boxY = minY >> 1;
-    const int boxW = (maxX - minX) >> 1, boxH = (maxY - minY) >> 1;
-    if (boxW <= 0 || boxH <= 0) return;
-    const SDL_Rect& bounds = canvas.bounds;
-    const int x0 = std::max(boxX, bounds.x), x1 = std::min(boxX + boxW, bounds.x + bounds.w);
-    const int y0 = std::max(boxY, bounds.y), y1 = std::min(boxY + boxH, bounds.y + bounds.h);
-    if (x1 <= x0 || y1 <= y0) return;
-
-    // The three edge functions at the first pixel's centre, and their steps a pixel across
-    // and a row down, signed so that inside is where all three are at least their bias.
-    const SDL_Point* edge[3][2] = {{&b, &c}, {&c, &a}, {&a, &b}};
-    const int sign = clockwise ? 1 : -1;
-    const int px = 2 * x0 + 1, py = 2 * y0 + 1;
-    int at[3], across[3], down[3], bias[3];
-    for (int i = 0; i < 3; ++i) {
-        const SDL_Point& from = *edge[i][0];
-        const SDL_Point& to = *edge[i][1];
-        at[i] = sign * Cross(from, to, px, py);
-        across[i] = sign * ((from.y - to.y) * 2);
-        down[i] = sign * ((to.x - from.x) * 2);
-        bias[i] = IsTopLeft(from, to, clockwise) ? 0 : -1;
-    }
-
-    const int width = x1 - x0;
-    uint32_t* line = canvas.pixels + static_cast<size_t>(y0) * canvas.stride + x0;
-    for (int y = y0; y < y1; ++y, line += canvas.stride) {
-        // Pixel x of the row is in where at + x * across + bias >= 0 for every edge.
-        int first = 0, last = width - 1;
-        for (int i = 0; i < 3; ++i) {
-            const int start = at[i] + bias[i];
-            if (across[i] > 0) {
-                first = std::max(first, CeilDiv(-start, across[i]));
-            } else if (across[i] < 0) {
-                last = std::min(last, FloorDiv(start, -across[i]));
-            } else if (start < 0) {
-                last = -1;
-            }
-            at[i] += down[i];
-        }
-        if (first <= last) std::fill(line + first, line + last + 1, pixel);
-    }
+    TriangleWalk walk;
+    if (!SetUpWalk(canvas, a, b, c, walk)) return;
+    Walk(canvas, walk, [pixel](uint32_t* line, int first, int last, const int*) {
+        std::fill(line + first, line + last + 1, pixel);
+    });
 }
 
 bool FillPolygon(const SoftwareCanvas& canvas, const SDL_Vertex* corners, int count,
@@ -214,6 +334,7 @@ bool FillPolygon(const SoftwareCanvas& canvas, const SDL_Vertex* corners, int co
     WalkFan(
         corners, count,
         [&](const SDL_FRect& rect) {
+            if (rect.w == 0.0f || rect.h == 0.0f) return;
             FillRect(canvas, rect, plain);
             blending = true;
         },
@@ -223,10 +344,96 @@ bool FillPolygon(const SoftwareCanvas& canvas, const SDL_Vertex* corners, int co
     return true;
 }
 
+bool ReadTexture(SDL_Texture* texture, SoftwareTexture& out) {
+    Uint32 format = 0;
+    int access = 0;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (!texture || SDL_QueryTexture(texture, &format, &access, &out.width, &out.height) != 0 ||
+        format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING ||
+        SDL_GetTextureBlendMode(texture, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) {
+        return false;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
+    // The software renderer hands out its own pixels, which stay where they are.
+    SDL_UnlockTexture(texture);
+    if (pitch % 4 != 0 || !pixels) return false;
+    out.pixels = static_cast<const uint32_t*>(pixels);
+    out.stride = pitch / 4;
+    return true;
+}
+
+bool BlitPolygon(const SoftwareCanvas& canvas, const SoftwareTexture& texture,
+                 const SDL_Vertex* corners, int count) {
+    if (count < 3 || count > kMaxCorners || !canvas.pixels || !texture.pixels) return false;
+    const SDL_Color colour = corners[0].color;
+    SDL_Point fixed[kMaxCorners], texel[kMaxCorners];
+    const auto w = static_cast<float>(texture.width), h = static_cast<float>(texture.height);
+    for (int i = 0; i < count; ++i) {
+        const SDL_FPoint& p = corners[i].position;
+        const SDL_FPoint& uv = corners[i].tex_coord;
+        if (!SameColour(corners[i].color, colour)) return false;
+        if (!(std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate)) return false;
+        // SDL refuses the call for any coordinate outside the texture.
+        if (!(uv.x >= 0.0f && uv.x <= 1.0f && uv.y >= 0.0f && uv.y <= 1.0f)) return false;
+        const int x = static_cast<int>(p.x) + canvas.originX;
+        const int y = static_cast<int>(p.y) + canvas.originY;
+        if (std::abs(x) > kMaxCoordinate || std::abs(y) > kMaxCoordinate) return false;
+        fixed[i] = {x * 2, y * 2};
+        texel[i] = {static_cast<int>(uv.x * w), static_cast<int>(uv.y * h)};
+    }
+    // SDL copies a fan's two triangles that make an axis-aligned rectangle as a picture
+    // (scaled, or filled with the colour where the texture part has no size): left to it.
+    bool rectangle = false;
+    WalkFan(
+        corners, count, [&](const SDL_FRect&) { rectangle = true; }, [](const int*) {});
+    if (rectangle) return false;
+
+    // Each triangle's texture corners, moved off the last column and row they reach (SDL's
+    // coordinates run to the largest included); where they would still lie outside the
+    // texture, or SDL's sums could overflow, the polygon is left to SDL.
+    struct Triangle {
+        SDL_Point d[3], s[3];
+    };
+    Triangle triangles[kMaxCorners];
+    int n = 0;
+    bool fits = true;
+    WalkFan(
+        corners, count, [](const SDL_FRect&) {},
+        [&](const int* k) {
+            Triangle& t = triangles[n++];
+            for (int j = 0; j < 3; ++j) {
+                t.d[j] = fixed[k[j]];
+                t.s[j] = texel[k[j]];
+            }
+            const int minX = std::min({t.s[0].x, t.s[1].x, t.s[2].x});
+            const int maxX = std::max({t.s[0].x, t.s[1].x, t.s[2].x});
+            const int minY = std::min({t.s[0].y, t.s[1].y, t.s[2].y});
+            const int maxY = std::max({t.s[0].y, t.s[1].y, t.s[2].y});
+            for (SDL_Point& p : t.s) {
+                if (maxX > minX && p.x == maxX) --p.x;
+                if (maxY > minY && p.y == maxY) --p.y;
+                if (p.x >= texture.width || p.y >= texture.height) fits = false;
+            }
+            const int64_t area = std::abs(int64_t{Cross(t.d[0], t.d[1], t.d[2].x, t.d[2].y)});
+            if (int64_t{t.s[2].x} * area > INT32_MAX || int64_t{t.s[2].y} * area > INT32_MAX) {
+                fits = false;
+            }
+        });
+    if (!fits) return false;
+    for (int i = 0; i < n; ++i) {
+        BlitTriangle(canvas, texture, triangles[i].d, triangles[i].s, colour);
+    }
+    return true;
+}
+
 bool SwitchesToBlending(const SDL_Vertex* corners, int count) {
     bool found = false;
     WalkFan(
-        corners, count, [&](const SDL_FRect&) { found = true; }, [](const int*) {});
+        corners, count,
+        [&](const SDL_FRect& rect) { found = found || (rect.w != 0.0f && rect.h != 0.0f); },
+        [](const int*) {});
     return found;
 }
 

@@ -10,6 +10,11 @@
 // (for the triangle's own winding), and never in the last row and column of the corners'
 // bounding box. A fan's two triangles that make an axis-aligned rectangle of one colour are
 // filled as the rectangle instead, as SDL does, from the corners' fractional coordinates.
+//
+// Textured polygons (the cars' and the people's pictures) are drawn the same way, pixel for
+// pixel as SDL walks them: each pixel inside takes the texel SDL's fixed point picks and is
+// blended as SDL's per-pixel triangle blit blends it (SDL tests every pixel of the bounding
+// box and works out each texel with two 64-bit divisions).
 
 #include <SDL.h>
 
@@ -26,6 +31,13 @@ struct SoftwareCanvas {
     SDL_Rect bounds{};
     int originX = 0, originY = 0;
     bool alphaByte = false;  // ARGB8888, whose top byte is alpha; RGB888 keeps it at 0
+};
+
+// A texture's pixels as the software renderer keeps them, ARGB8888, `stride` pixels a row.
+struct SoftwareTexture {
+    const uint32_t* pixels = nullptr;
+    int stride = 0;
+    int width = 0, height = 0;
 };
 
 // The canvas `renderer` draws into on `target` (the surface it renders to) as it stands;
@@ -45,6 +57,19 @@ void FillTriangle(const SoftwareCanvas& canvas, SDL_Point a, SDL_Point b, SDL_Po
 // far out that SDL's arithmetic could overflow: the caller then draws it with SDL.
 bool FillPolygon(const SoftwareCanvas& canvas, const SDL_Vertex* corners, int count,
                  bool& blending);
+
+// The pixels of `texture` where they can be read for BlitPolygon(): a streaming ARGB8888
+// texture of the software renderer that blends (the pictures made with PictureAccess()).
+bool ReadTexture(SDL_Texture* texture, SoftwareTexture& out);
+
+// A polygon (a fan from its first corner) of `texture` drawn as SDL_RenderGeometry would draw
+// it, the texture blending: corners in the renderer's coordinates, every corner of one colour
+// (which modulates the texture). False, with nothing drawn, where SDL's result cannot be
+// promised: corners of different colours, a texture coordinate outside 0 to 1, two triangles
+// of the fan making an axis-aligned rectangle (which SDL copies as a picture), a corner so far
+// out that SDL's arithmetic could overflow. The caller then draws it with SDL.
+bool BlitPolygon(const SoftwareCanvas& canvas, const SoftwareTexture& texture,
+                 const SDL_Vertex* corners, int count);
 
 // Whether SDL_RenderGeometry, given the polygon (a fan, blending off), fills part of it as a
 // rectangle, with blending, and so keeps blending on for the rest of that call.

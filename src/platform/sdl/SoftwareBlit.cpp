@@ -1,5 +1,6 @@
 #include "platform/sdl/SoftwareBlit.h"
 
+#include <cmath>
 #include <cstddef>
 
 #include "platform/sdl/SoftwareFill.h"
@@ -138,6 +139,32 @@ void BlendModulated(uint32_t* target, int targetStride, const uint32_t* source, 
     }
 }
 
+void BlendScaled(uint32_t* target, int targetStride, const uint32_t* source, int sourceStride,
+                 int sourceW, int sourceH, int w, int h, SDL_Color mod, bool alphaByte) {
+    const int stepX = (sourceW << 16) / w, stepY = (sourceH << 16) / h;
+    const bool plain = (mod.r & mod.g & mod.b & mod.a) == 255;
+    const uint32_t keepMask = alphaByte ? 0xffffffffu : 0x00ffffffu;
+    uint32_t atY = static_cast<uint32_t>(stepY / 2);
+    for (int row = 0; row < h; ++row, atY += static_cast<uint32_t>(stepY)) {
+        const uint32_t* s = source + static_cast<ptrdiff_t>(atY >> 16) * sourceStride;
+        uint32_t* d = target + static_cast<ptrdiff_t>(row) * targetStride;
+        uint32_t atX = static_cast<uint32_t>(stepX / 2);
+        for (int i = 0; i < w; ++i, atX += static_cast<uint32_t>(stepX)) {
+            const uint32_t texel = s[atX >> 16];
+            const uint32_t alpha = texel >> 24;
+            // A clear texel leaves the pixel (its top byte 0 without alpha), an opaque one
+            // without modulation replaces it: what SDL's sums give.
+            if (alpha == 0) {
+                d[i] &= keepMask;
+            } else if (plain && alpha == 255) {
+                d[i] = texel & keepMask;
+            } else {
+                d[i] = Modulated(texel, d[i], mod, alphaByte);
+            }
+        }
+    }
+}
+
 SDL_TextureAccess PictureAccess(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
@@ -146,6 +173,97 @@ SDL_TextureAccess PictureAccess(SDL_Renderer* renderer) {
     }
     return SDL_TEXTUREACCESS_STATIC;
 }
+
+namespace {
+
+// Locks `texture` and runs `blend(pixels, stride)` on its pixels after what the renderer has
+// queued; false where it cannot be locked.
+template <class Blend>
+bool WithPixels(SDL_Renderer* renderer, SDL_Texture* texture, Blend&& blend) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
+    if (pitch % 4 != 0) {
+        SDL_UnlockTexture(texture);
+        return false;
+    }
+    SDL_RenderFlush(renderer);
+    blend(static_cast<const uint32_t*>(pixels), pitch / 4);
+    SDL_UnlockTexture(texture);
+    return true;
+}
+
+// A scaled copy of the `from` part of `texture` into `to`, as SDL's software renderer makes
+// it from a texture of nearest scaling: `to` cut to whole pixels and moved by the viewport;
+// one reaching past the surface's edges is scaled into a picture of its own first (left to
+// SDL); the others are clipped to
+// the bounds in SDL's floating point, both rectangles rounded, and copied by SDL's nearest
+// scaled blend (see BlendScaled()).
+bool CopyScaled(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* texture,
+                const SDL_Rect& from, const SDL_FRect& to, const SDL_Rect& viewport,
+                const SDL_Rect& bounds) {
+    const SDL_Rect at{static_cast<int>(to.x) + viewport.x, static_cast<int>(to.y) + viewport.y,
+                      static_cast<int>(to.w), static_cast<int>(to.h)};
+    if (at.w <= 0 || at.h <= 0 || from.w <= 0 || from.h <= 0 || from.w > 32767 || from.h > 32767 ||
+        at.w > 32767 || at.h > 32767) {
+        return false;
+    }
+    if (at.x < 0 || at.y < 0 || at.x + at.w > target->w || at.y + at.h > target->h) return false;
+    // A smooth texture is stretched into a picture of its own first: left to SDL.
+    SDL_ScaleMode scaleMode = SDL_ScaleModeLinear;
+    if (SDL_GetTextureScaleMode(texture, &scaleMode) != 0 || scaleMode != SDL_ScaleModeNearest) {
+        return false;
+    }
+    const double scaleW = static_cast<double>(at.w) / from.w;
+    const double scaleH = static_cast<double>(at.h) / from.h;
+    double srcX0 = from.x, srcY0 = from.y, srcX1 = srcX0 + from.w, srcY1 = srcY0 + from.h;
+    double dstX0 = at.x - bounds.x, dstY0 = at.y - bounds.y;
+    double dstX1 = dstX0 + at.w, dstY1 = dstY0 + at.h;
+    if (dstX0 < 0) {
+        srcX0 -= dstX0 / scaleW;
+        dstX0 = 0;
+    }
+    if (dstX1 > bounds.w) {
+        srcX1 -= (dstX1 - bounds.w) / scaleW;
+        dstX1 = bounds.w;
+    }
+    if (dstY0 < 0) {
+        srcY0 -= dstY0 / scaleH;
+        dstY0 = 0;
+    }
+    if (dstY1 > bounds.h) {
+        srcY1 -= (dstY1 - bounds.h) / scaleH;
+        dstY1 = bounds.h;
+    }
+    dstX0 += bounds.x;
+    dstX1 += bounds.x;
+    dstY0 += bounds.y;
+    dstY1 += bounds.y;
+    auto round = [](double v) { return static_cast<int>(std::round(v)); };
+    SDL_Rect part{round(srcX0), round(srcY0), round(srcX1 - srcX0), round(srcY1 - srcY0)};
+    SDL_Rect place{round(dstX0), round(dstY0), round(dstX1 - dstX0), round(dstY1 - dstY0)};
+    int width = 0, height = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
+    const SDL_Rect whole{0, 0, width, height};
+    // Rectangles that come out empty or reversed are left to SDL, which draws nothing of them
+    // by rules of its own.
+    if (!SDL_IntersectRect(&whole, &part, &part) || !SDL_IntersectRect(&bounds, &place, &place)) {
+        return false;
+    }
+    SDL_Color mod{255, 255, 255, 255};
+    SDL_GetTextureColorMod(texture, &mod.r, &mod.g, &mod.b);
+    SDL_GetTextureAlphaMod(texture, &mod.a);
+    const bool alphaByte = target->format->format == SDL_PIXELFORMAT_ARGB8888;
+    return WithPixels(renderer, texture, [&](const uint32_t* pixels, int stride) {
+        const int targetStride = target->pitch / 4;
+        BlendScaled(static_cast<uint32_t*>(target->pixels) +
+                        static_cast<ptrdiff_t>(place.y) * targetStride + place.x,
+                    targetStride, pixels + static_cast<ptrdiff_t>(part.y) * stride + part.x, stride,
+                    part.w, part.h, place.w, place.h, mod, alphaByte);
+    });
+}
+
+}  // namespace
 
 bool CopyBlended(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* texture,
                  const SDL_Rect* source, const SDL_FRect& to) {
@@ -170,13 +288,14 @@ bool CopyBlended(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* textu
     // clipped as SDL_BlitSurface clips.
     SDL_Rect from{0, 0, width, height};
     if (source && !SDL_IntersectRect(source, &from, &from)) return true;
-    if (static_cast<int>(to.w) != from.w || static_cast<int>(to.h) != from.h) return false;
+    const bool scaled = static_cast<int>(to.w) != from.w || static_cast<int>(to.h) != from.h;
     SDL_Rect viewport;
     SDL_RenderGetViewport(renderer, &viewport);
     const SDL_FRect view{0, 0, static_cast<float>(viewport.w), static_cast<float>(viewport.h)};
     if (!SDL_HasIntersectionF(&to, &view)) return true;
     SDL_Rect bounds;
     if (!DrawBounds(renderer, target, viewport, bounds)) return true;
+    if (scaled) return CopyScaled(renderer, target, texture, from, to, viewport, bounds);
     int x = static_cast<int>(to.x) + viewport.x, y = static_cast<int>(to.y) + viewport.y;
     int w = from.w, h = from.h;
     if (const int cut = bounds.x - x; cut > 0) {

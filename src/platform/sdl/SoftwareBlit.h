@@ -24,9 +24,11 @@ SDL_TextureAccess PictureAccess(SDL_Renderer* renderer);
 // `target`, the surface `renderer` draws into, after what the renderer has queued so far:
 // the pixels SDL_RenderCopyF would give, with its colour and alpha modulation, the renderer's
 // viewport and clip rectangle. True when done (also when SDL would draw nothing); false,
-// with nothing drawn, where that cannot be promised: a copy that is scaled, a texture that is
-// not ARGB8888, cannot be locked or does not blend, a target WritesPlainly() refuses, a
-// hidden window. The caller then copies with SDL.
+// with nothing drawn, where that cannot be promised: a scaled copy reaching past the target's
+// edges (which SDL scales into a picture of its own first) or from a texture of linear
+// scaling, a texture that is not ARGB8888,
+// cannot be locked or does not blend, a target WritesPlainly() refuses, a hidden window. The
+// caller then copies with SDL.
 bool CopyBlended(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* texture,
                  const SDL_Rect* source, const SDL_FRect& to);
 
@@ -52,5 +54,12 @@ void BlendPixelAlpha(uint32_t* target, int targetStride, const uint32_t* source,
 // becomes a + d * (255 - a) / 255; without one (RGB888) its top byte is written as 0.
 void BlendModulated(uint32_t* target, int targetStride, const uint32_t* source, int sourceStride,
                     int w, int h, SDL_Color mod, bool alphaByte);
+
+// BlendScaled: SDL's blit for a scaled blended copy, `sourceW` x `sourceH` texels onto `w` x
+// `h` pixels, modulated or not: the texel for each pixel is the nearest, stepping in 16.16
+// fixed point by sourceW * 65536 / w (rounded down) from half a step in, and each pixel is
+// blended as BlendModulated() blends it (with no modulation the same sums hold).
+void BlendScaled(uint32_t* target, int targetStride, const uint32_t* source, int sourceStride,
+                 int sourceW, int sourceH, int w, int h, SDL_Color mod, bool alphaByte);
 
 }  // namespace taxi::sdl

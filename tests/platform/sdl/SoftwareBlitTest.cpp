@@ -123,9 +123,95 @@ TEST_P(SoftwareBlitTest, EveryValueUnderEveryAlphaBlendsAsSdlDoes) {
     }
 }
 
+// Scaled copies of every alpha over every target value, with and without modulation: up,
+// down, and by odd factors that skip and repeat texels, so that a texel taken one off shows.
+TEST_P(SoftwareBlitTest, ScaledCopiesBlendEveryValueAsSdlDoes) {
+    const std::vector<uint32_t> picture = Picture(kSize, kSize, true);
+    const struct {
+        SDL_Rect source;
+        SDL_FRect to;
+    } copies[] = {
+        {{0, 0, kSize, kSize}, {0, 0, kSize - 3, kSize - 5}},
+        {{0, 0, kSize, kSize}, {2.5f, 1, kSize - 2.5f, kSize - 1}},
+        {{10, 0, 100, kSize}, {0, 0, kSize, kSize}},
+        {{0, 7, kSize, 91}, {3, 3, 251, 249}},
+    };
+    for (const SDL_Color& mod : kMods) {
+        for (const auto& copy : copies) {
+            SCOPED_TRACE(::testing::Message()
+                         << "modulation " << int{mod.r} << ", " << int{mod.g} << ", " << int{mod.b}
+                         << ", " << int{mod.a} << "; from " << copy.source.w << " x "
+                         << copy.source.h << " to " << copy.to.w << " x " << copy.to.h);
+            Canvas ours(GetParam()), sdl(GetParam());
+            ASSERT_TRUE(ours.renderer && sdl.renderer) << SDL_GetError();
+            for (Canvas* c : {&ours, &sdl}) {
+                ASSERT_TRUE(c->MakePicture(picture, kSize, kSize, mod)) << SDL_GetError();
+                for (int y = 0; y < kSize; ++y) {
+                    uint32_t* row = c->Row(y);
+                    for (int x = 0; x < kSize; ++x) {
+                        const auto v = static_cast<uint32_t>(x);
+                        row[x] = (255 - v) << 24 | v << 16 | ((v * 13) & 255) << 8 | (255 - v);
+                    }
+                }
+            }
+            ASSERT_TRUE(
+                CopyBlended(ours.renderer, ours.surface, ours.texture, &copy.source, copy.to));
+            CopyWithSdl(sdl, &copy.source, copy.to);
+            EXPECT_TRUE(SameBytes(ours, sdl));
+        }
+    }
+}
+
+// Scaled copies of parts of a picture anywhere around the surface, of any size, under changing
+// clip rectangles and viewports, each drawn over the last and the surfaces compared after
+// each; those SDL keeps to itself (past the surface's edges) are drawn by SDL on both.
+TEST_P(SoftwareBlitTest, RandomScaledCopiesMatchSdl) {
+    const int w = 70, h = 50;
+    const std::vector<uint32_t> picture = Picture(w, h, false);
+    Canvas ours(GetParam()), sdl(GetParam());
+    ASSERT_TRUE(ours.renderer && sdl.renderer) << SDL_GetError();
+    ASSERT_TRUE(ours.MakePicture(picture, w, h, kMods[3]) &&
+                sdl.MakePicture(picture, w, h, kMods[3]));
+    uint32_t seed = 31337;
+    auto below = [&](int n) { return static_cast<int>(Scramble(seed) >> 8) % n; };
+    auto fraction = [&] { return static_cast<float>(below(1000)) / 1000.0f; };
+    int drawn = 0;
+    for (int n = 0; n < 1500; ++n) {
+        if (n % 40 == 0) {
+            const SDL_Rect viewport{below(50), below(50), 60 + below(200), 60 + below(200)};
+            const SDL_Rect clip{below(80) - 10, below(80) - 10, below(220), below(220)};
+            const int kind = below(4);
+            const SDL_Color mod = kMods[below(6)];
+            for (Canvas* c : {&ours, &sdl}) {
+                SDL_RenderSetViewport(c->renderer, kind & 1 ? &viewport : nullptr);
+                SDL_RenderSetClipRect(c->renderer, kind & 2 ? &clip : nullptr);
+                SDL_SetTextureColorMod(c->texture, mod.r, mod.g, mod.b);
+                SDL_SetTextureAlphaMod(c->texture, mod.a);
+            }
+        }
+        const SDL_Rect source{below(w), below(h), 1 + below(w), 1 + below(h)};
+        const SDL_FRect to{static_cast<float>(below(kSize + 40) - 40) + fraction(),
+                           static_cast<float>(below(kSize + 40) - 40) + fraction(),
+                           1 + static_cast<float>(below(160)) + fraction(),
+                           1 + static_cast<float>(below(160)) + fraction()};
+        if (CopyBlended(ours.renderer, ours.surface, ours.texture, &source, to)) {
+            ++drawn;
+        } else {
+            CopyWithSdl(ours, &source, to);
+        }
+        SDL_RenderFlush(ours.renderer);
+        CopyWithSdl(sdl, &source, to);
+        ASSERT_TRUE(SameBytes(ours, sdl))
+            << "copy " << n << ": from " << source.x << ", " << source.y << ", " << source.w
+            << " x " << source.h << " to " << to.x << ", " << to.y << ", " << to.w << " x " << to.h;
+    }
+    EXPECT_GT(drawn, 500);
+}
+
 // Where the copy lands and what of the picture: fractional corners, parts of the picture,
 // copies partly or wholly outside, under a clip rectangle and a viewport moved off the
-// corner, widths that leave a tail of a row; and copies SDL scales, left to it.
+// corner, widths that leave a tail of a row; copies SDL scales, clipped as it clips them; and
+// scaled copies reaching past the surface, left to SDL.
 TEST_P(SoftwareBlitTest, TheCopyCoversThePixelsSdlWouldDraw) {
     struct Case {
         const char* what;
@@ -152,9 +238,53 @@ TEST_P(SoftwareBlitTest, TheCopyCoversThePixelsSdlWouldDraw) {
         {"a part of the picture", 90, 70, {12, 30, 33, 20}, true, {40, 25, 33, 20}},
         {"a part reaching past the picture", 90, 70, {5, 5, 50, 45}, true, {40, 25, 80, 80}},
         {"a part outside the picture", 90, 70, {5, 5, 10, 10}, true, {95, 0, 10, 10}},
-        {"scaled up: left to SDL", 40, 30, {10, 10, 80, 60}, false, {}, false},
-        {"scaled down: left to SDL", 40, 30, {10, 10, 20, 15}, false, {}, false},
-        {"a part scaled: left to SDL", 90, 70, {5, 5, 60, 40}, true, {10, 10, 30, 20}, false},
+        {"scaled up", 40, 30, {10, 10, 80, 60}},
+        {"scaled down", 40, 30, {10, 10, 20, 15}},
+        {"scaled by a fraction, from a fractional corner", 37, 29, {10.7f, 3.2f, 57.9f, 33.5f}},
+        {"scaled one way only", 40, 30, {10, 10, 40, 71}},
+        {"a large picture onto a few pixels", 250, 230, {100, 100, 7, 5}},
+        {"one texel onto many pixels", 1, 1, {100, 100, 70, 50}},
+        {"a part scaled", 90, 70, {5, 5, 60, 40}, true, {10, 10, 30, 20}},
+        {"scaled past the left edge: left to SDL", 40, 30, {-10, 10, 80, 60}, false, {}, false},
+        {"scaled past the bottom: left to SDL", 40, 30, {10, 200.5f, 80, 60}, false, {}, false},
+        {"scaled, under a clip rectangle that cuts it",
+         37,
+         29,
+         {20.5f, 30.25f, 150.9f, 101.5f},
+         false,
+         {},
+         true,
+         true,
+         {41, 45, 93, 61}},
+        {"scaled down, clipped",
+         200,
+         170,
+         {10, 10, 130, 111},
+         false,
+         {},
+         true,
+         true,
+         {33, 7, 59, 87}},
+        {"scaled in a moved viewport, clipped",
+         40,
+         30,
+         {-15, -7, 100, 90},
+         false,
+         {},
+         true,
+         true,
+         {5, 3, 60, 57},
+         true,
+         {40, 50, 150, 150}},
+        {"scaled wholly outside the clip rectangle: left to SDL",
+         40,
+         30,
+         {10, 10, 50, 40},
+         false,
+         {},
+         false,
+         true,
+         {100, 100, 50, 50}},
         {"under a clip rectangle",
          kSize,
          kSize,
@@ -252,6 +382,7 @@ TEST(SoftwareBlit, LeavesToSdlWhatItCannotMatch) {
         Uint32 format = SDL_PIXELFORMAT_ARGB8888;
         SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
         bool scaledRenderer = false;
+        bool linear = false;  // the texture scales smoothly, and is copied scaled
     };
     const Case cases[] = {
         {"a 16-bit target", SDL_PIXELFORMAT_RGB565},
@@ -264,6 +395,8 @@ TEST(SoftwareBlit, LeavesToSdlWhatItCannotMatch) {
          SDL_PIXELFORMAT_ARGB8888, SDL_BLENDMODE_ADD},
         {"a scaled renderer", SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
          SDL_PIXELFORMAT_ARGB8888, SDL_BLENDMODE_BLEND, true},
+        {"a smooth texture scaled", SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+         SDL_PIXELFORMAT_ARGB8888, SDL_BLENDMODE_BLEND, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,8 +406,11 @@ TEST(SoftwareBlit, LeavesToSdlWhatItCannotMatch) {
             << SDL_GetError();
         SDL_SetTextureBlendMode(canvas.texture, c.blend);
         if (c.scaledRenderer) SDL_RenderSetScale(canvas.renderer, 2, 2);
+        if (c.linear) SDL_SetTextureScaleMode(canvas.texture, SDL_ScaleModeLinear);
         const std::vector<uint8_t> before = canvas.Bytes();
-        EXPECT_FALSE(CopyBlended(canvas.renderer, canvas.surface, canvas.texture, nullptr, to));
+        const SDL_FRect scaled{3, 3, 90, 70};
+        EXPECT_FALSE(CopyBlended(canvas.renderer, canvas.surface, canvas.texture, nullptr,
+                                 c.linear ? scaled : to));
         EXPECT_EQ(canvas.Bytes(), before);
     }
     Canvas canvas(SDL_PIXELFORMAT_ARGB8888);
@@ -285,7 +421,8 @@ TEST(SoftwareBlit, LeavesToSdlWhatItCannotMatch) {
 
 // In a window, where SDL queues what it draws until it must: what is queued before a copy
 // (a fill, then a scaled copy of the same picture) is drawn before it, as with SDL's own
-// copies; CopyPicture() leaves the scaled copy to SDL in its place among the others. While
+// copies; CopyPicture() leaves a scaled copy past the window's edge to SDL in its place among
+// the others. While
 // the window is hidden SDL draws nothing, and nothing is blended either.
 TEST(SoftwareBlit, DrawsInTheOrderOfTheCallsInAWindow) {
     const char* driver = SDL_getenv("SDL_VIDEODRIVER");
@@ -327,7 +464,8 @@ TEST(SoftwareBlit, DrawsInTheOrderOfTheCallsInAWindow) {
         ASSERT_TRUE(WritesPlainly(ours.renderer, ours.target));
         const std::vector<uint32_t> picture = Picture(120, 100, false);
         const SDL_Rect under{20, 20, 100, 100};
-        const SDL_FRect over{0, 0, 120, 100}, scaled{30, 30, 60, 50}, last{40.5f, 60, 120, 100};
+        const SDL_FRect over{0, 0, 120, 100}, scaled{30, 30, 60, 50}, past{-30, 90, 60, 50},
+            last{40.5f, 60, 120, 100};
         for (Window* w : {&ours, &sdl}) {
             w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888,
                                            PictureAccess(w->renderer), 120, 100);
@@ -339,9 +477,10 @@ TEST(SoftwareBlit, DrawsInTheOrderOfTheCallsInAWindow) {
         }
         CopyPicture(ours.renderer, ours.target, ours.texture, nullptr, over);
         CopyPicture(ours.renderer, ours.target, ours.texture, nullptr, scaled);
+        CopyPicture(ours.renderer, ours.target, ours.texture, nullptr, past);
         CopyPicture(ours.renderer, ours.target, ours.texture, nullptr, last);
         SDL_RenderFlush(ours.renderer);
-        for (const SDL_FRect& to : {over, scaled, last}) {
+        for (const SDL_FRect& to : {over, scaled, past, last}) {
             SDL_RenderCopyF(sdl.renderer, sdl.texture, nullptr, &to);
         }
         SDL_RenderFlush(sdl.renderer);

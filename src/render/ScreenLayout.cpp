@@ -141,6 +141,24 @@ int PicturesOfImage(const ScreenItem& item, float units, ScreenPicture (&picture
     return n;
 }
 
+int TextsOfItem(const ScreenItem& item, float units, ScreenText (&texts)[2]) {
+    const auto& text = *static_cast<const Text*>(item.element);
+    if (text.Value.empty() || text.TextColor.a <= 0) return 0;
+    const TextLook look = LookOfText(text, item.shade, units);
+    const ScreenText own{text.Value,
+                         look.pixelSize,
+                         text.Bold,
+                         static_cast<int>(item.box.w),
+                         static_cast<int>(item.box.h),
+                         text.Align,
+                         look.colour};
+    texts[0] = own;
+    if (!look.shadow) return 1;
+    texts[1] = own;
+    texts[1].colour = look.shadowColour;
+    return 2;
+}
+
 // The largest side of a picture painted at its size.
 constexpr int kLargestSized = 4096;
 
@@ -154,7 +172,21 @@ ScreenPictures PicturesOfScreens(World& world, const Letterbox& box, int newSize
         }
     };
     for (const ScreenItem& item : items) {
-        if (&item.element->Type() != &Image::Descriptor()) continue;
+        if (&item.element->Type() != &Image::Descriptor()) {
+            ScreenText texts[2];
+            const int n = TextsOfItem(item, layout.Units(), texts);
+            for (int i = 0; i < n; ++i) {
+                const ScreenText& t = texts[i];
+                const ScreenPictures::Laid laid{
+                    std::string(t.text), t.pixelSize, t.bold,  t.maxWidth,
+                    t.maxHeight,         t.align,     t.colour};
+                if (std::find(listed.texts.begin(), listed.texts.end(), laid) ==
+                    listed.texts.end()) {
+                    listed.texts.push_back(laid);
+                }
+            }
+            continue;
+        }
         ScreenPicture pictures[2];
         const int n = PicturesOfImage(item, layout.Units(), pictures);
         for (int i = 0; i < n; ++i) {

@@ -92,9 +92,23 @@ struct ScreenPicture {
 // rectangle or one with no room.
 int PicturesOfImage(const ScreenItem& item, float units, ScreenPicture (&pictures)[2]);
 
+// A text of the screens as it is laid out: its own and, for a light one, its shadow's.
+struct ScreenText {
+    std::string_view text;
+    int pixelSize = 0;
+    bool bold = false;
+    int maxWidth = 0, maxHeight = 0;  // the box it is fitted into
+    TextAlign align = TextAlign::Center;
+    Rgba8 colour;
+};
+// The texts `item` (a Text) is drawn with: its own, then its shadow's where it casts one.
+// None for an empty or clear text.
+int TextsOfItem(const ScreenItem& item, float units, ScreenText (&texts)[2]);
+
 // The screens' pictures the next frame takes, worked out from `world` as it stands for the
 // view `box`, in drawing order, each once: the first `newSizes` painted at their size (a
-// frame paints no more new sizes than that), and by name those it draws scaled past them. The
+// frame paints no more new sizes than that), by name those it draws scaled past them, and the
+// texts it lays out. The
 // window paints them ahead, on a thread of its own, while it opens.
 struct ScreenPictures {
     struct Sized {
@@ -106,6 +120,17 @@ struct ScreenPictures {
     };
     std::vector<Sized> sized;
     std::vector<std::string> byName;
+    // The texts it lays out, each once.
+    struct Laid {
+        std::string text;
+        int pixelSize = 0;
+        bool bold = false;
+        int maxWidth = 0, maxHeight = 0;
+        TextAlign align = TextAlign::Center;
+        Rgba8 colour;
+        bool operator==(const Laid&) const = default;
+    };
+    std::vector<Laid> texts;
 };
 ScreenPictures PicturesOfScreens(World& world, const Letterbox& box, int newSizes);
 

@@ -169,6 +169,15 @@ TEST(ScreenPicturesTest, TheFirstFramesPicturesAreListedAsItTakesThem) {
                 "Tint": [0.2, 0.5, 0.9, 1] } ] },
             { "name": "Clear", "components": [ { "type": "UiRect", "Size": [50, 50] },
                 { "type": "Image", "Sprite": "coin", "Tint": [1, 1, 1, 0] } ] },
+            { "name": "Label", "components": [ { "type": "UiRect", "Size": [300, 100] },
+                { "type": "Text", "Value": "PLAY", "FontSize": 60 } ] },
+            { "name": "SameLabel", "components": [ { "type": "UiRect", "Size": [300, 100] },
+                { "type": "Text", "Value": "PLAY", "FontSize": 60 } ] },
+            { "name": "Hint", "components": [ { "type": "UiRect", "Size": [600, 60] },
+                { "type": "Text", "Value": "hold to drive", "TextColor": [0, 0, 0, 1],
+                  "Align": "left" } ] },
+            { "name": "Gone", "components": [ { "type": "UiRect", "Size": [600, 60] },
+                { "type": "Text", "Value": "unseen", "TextColor": [0, 0, 0, 0] } ] },
             { "name": "Off", "active": false, "components": [ { "type": "UiRect",
                 "Size": [300, 300] }, { "type": "Image", "Sprite": "panel" } ] } ] })");
     scene.Frame({}, kView);
@@ -194,6 +203,17 @@ TEST(ScreenPicturesTest, TheFirstFramesPicturesAreListedAsItTakesThem) {
     EXPECT_EQ(all.sized[4].width, 200);
     EXPECT_NE(all.sized[4].tint, button.tint);
     EXPECT_TRUE(all.byName.empty());
+    // A light text and its shadow, laid out once for the two labels; a dark one alone.
+    ASSERT_EQ(all.texts.size(), 3u);
+    EXPECT_EQ(all.texts[0].text, "PLAY");
+    EXPECT_EQ(all.texts[0].pixelSize, 30);
+    EXPECT_EQ(all.texts[0].maxWidth, 150);
+    EXPECT_EQ(all.texts[0].maxHeight, 50);
+    EXPECT_EQ(all.texts[0].colour, (Rgba8{255, 255, 255, 255}));
+    EXPECT_EQ(all.texts[1].text, "PLAY");
+    EXPECT_EQ(all.texts[1].colour.a, 89);
+    EXPECT_EQ(all.texts[2].text, "hold to drive");
+    EXPECT_EQ(all.texts[2].align, TextAlign::Left);
 
     struct Case {
         int newSizes;

@@ -90,6 +90,7 @@ struct Screen::PaintingAhead {
             Plane,    // a texture of the art
             Offered,  // offered to the art by name
             Sized,    // offered to the art at a size
+            Text,     // offered to the texts, laid out by the thread alone
         } kind = Kind::Flat;
         std::string name;
         SizedRequest sized;
@@ -97,29 +98,39 @@ struct Screen::PaintingAhead {
         art::Canvas canvas{0, 0};
         render::Texels texels;
         SizedPixels pixels;
+        TextRequest text;
+        LaidPixels laid;
+        bool laidOut = false;
     };
     bool smooth = false;
+    std::vector<std::filesystem::path> fontFolders;
     std::mutex mutex;
     std::condition_variable painted;
     std::vector<Picture> pictures;
     std::thread thread;
 
     // The next picture nobody has begun, now this caller's to paint; null when none is left.
-    Picture* Claim() {
+    // Texts only with `texts`: the thread's, with fonts of its own.
+    Picture* Claim(bool texts) {
         std::lock_guard lock(mutex);
         for (Picture& p : pictures) {
-            if (p.state == Picture::State::Waiting) {
+            if (p.state == Picture::State::Waiting && (texts || p.kind != Picture::Kind::Text)) {
                 p.state = Picture::State::Painting;
                 return &p;
             }
         }
         return nullptr;
     }
-    void Paint(Picture& p) {
+    void Paint(Picture& p, std::optional<TextFaces>& faces) {
         art::Canvas canvas{0, 0};
         render::Texels texels;
         SizedPixels pixels;
-        if (p.kind == Picture::Kind::Sized) {
+        LaidPixels laid;
+        bool laidOut = false;
+        if (p.kind == Picture::Kind::Text) {
+            if (!faces) faces.emplace(fontFolders);
+            laidOut = faces->LayOut(p.text, laid);
+        } else if (p.kind == Picture::Kind::Sized) {
             pixels = PaintSized(p.sized, smooth);
         } else {
             canvas = art::PaintPicture(p.name);
@@ -128,7 +139,10 @@ struct Screen::PaintingAhead {
             }
         }
         std::lock_guard lock(mutex);
-        if (p.kind == Picture::Kind::Flat) {
+        if (p.kind == Picture::Kind::Text) {
+            p.laid = std::move(laid);
+            p.laidOut = laidOut;
+        } else if (p.kind == Picture::Kind::Flat) {
             p.texels = std::move(texels);
         } else if (p.kind == Picture::Kind::Sized) {
             p.pixels = std::move(pixels);
@@ -138,10 +152,15 @@ struct Screen::PaintingAhead {
         p.state = Picture::State::Painted;
         painted.notify_all();
     }
-    // Every picture painted, by the thread or by the caller.
+    // Every picture painted, by the thread or by the caller; texts the thread has not begun
+    // are left for the frame to lay out.
     void Finish() {
-        while (Picture* p = Claim()) Paint(*p);
+        std::optional<TextFaces> none;
+        while (Picture* p = Claim(false)) Paint(*p, none);
         std::unique_lock lock(mutex);
+        for (Picture& p : pictures) {
+            if (p.state == Picture::State::Waiting) p.state = Picture::State::Painted;
+        }
         painted.wait(lock, [this] {
             return std::all_of(pictures.begin(), pictures.end(),
                                [](const Picture& p) { return p.state == Picture::State::Painted; });
@@ -161,22 +180,42 @@ struct Screen::PaintingAhead {
     }
 };
 
-void Screen::PaintAhead(render::TownPictures town, render::ScreenPictures screens, bool smooth) {
+void Screen::PaintAhead(render::TownPictures town, render::ScreenPictures screens, bool smooth,
+                        std::vector<std::filesystem::path> fontFolders) {
 #if defined(TAXI_NO_THREADS)
     // Built without threads (the browser): each is painted as it is first drawn.
     (void)town;
     (void)screens;
     (void)smooth;
+    (void)fontFolders;
 #else
     using Kind = PaintingAhead::Picture::Kind;
     auto ahead = std::make_unique<PaintingAhead>();
     ahead->smooth = smooth;
+    ahead->fontFolders = std::move(fontFolders);
     auto add = [&](std::string& name, Kind kind) {
         PaintingAhead::Picture& p = ahead->pictures.emplace_back();
         p.name = std::move(name);
         p.kind = kind;
     };
-    // The largest first (the screens' sign), so that the frame, when it comes, is left the
+    // The texts first: the thread alone lays them out, and they are soon done.
+    if (!ahead->fontFolders.empty()) {
+        for (render::ScreenPictures::Laid& t : screens.texts) {
+            PaintingAhead::Picture& p = ahead->pictures.emplace_back();
+            p.kind = Kind::Text;
+            const Align align = t.align == TextAlign::Left    ? Align::Left
+                                : t.align == TextAlign::Right ? Align::Right
+                                                              : Align::Center;
+            p.text = {std::move(t.text),
+                      t.pixelSize,
+                      t.bold,
+                      t.maxWidth,
+                      t.maxHeight,
+                      align,
+                      {t.colour.r, t.colour.g, t.colour.b, t.colour.a}};
+        }
+    }
+    // Then the largest (the screens' sign), so that the frame, when it comes, is left the
     // least to wait for.
     for (render::ScreenPictures::Sized& s : screens.sized) {
         PaintingAhead::Picture& p = ahead->pictures.emplace_back();
@@ -196,7 +235,8 @@ void Screen::PaintAhead(render::TownPictures town, render::ScreenPictures screen
     try {
         PaintingAhead* work = ahead.get();
         ahead->thread = std::thread([work] {
-            while (PaintingAhead::Picture* p = work->Claim()) work->Paint(*p);
+            std::optional<TextFaces> faces;
+            while (PaintingAhead::Picture* p = work->Claim(true)) work->Paint(*p, faces);
         });
     } catch (const std::system_error&) {
         // No thread to be had: each is painted as it is first drawn.
@@ -223,6 +263,9 @@ void Screen::TakePaintedAhead() {
                 break;
             case Kind::Sized:
                 art_->OfferSized(p.sized, std::move(p.pixels));
+                break;
+            case Kind::Text:
+                if (p.laidOut) text_->Offer(p.text, std::move(p.laid));
                 break;
         }
     }

@@ -54,12 +54,13 @@ public:
 
     // Paints `town` (render::PicturesOfTown of the world as its first frame will be drawn)
     // and `screens` (render::PicturesOfScreens of it), the latter as an Art that smooths when
-    // `smooth` paints them, on a thread of their own, so that they are painted while the
-    // window opens; the first frame drawn takes them, painting itself those the thread has
-    // not begun. Without a thread they are painted as they are first drawn, as any other
-    // picture.
+    // `smooth` paints them and with the faces found in `fontFolders` (none: its texts are
+    // laid out as they are drawn), on a thread of their own, so that they are painted while
+    // the window opens; the first frame drawn takes them, painting itself those the thread
+    // has not begun (and laying out texts it has not). Without a thread they are painted as
+    // they are first drawn, as any other picture.
     void PaintAhead(render::TownPictures town, render::ScreenPictures screens = {},
-                    bool smooth = false);
+                    bool smooth = false, std::vector<std::filesystem::path> fontFolders = {});
 
     SDL_Window* Window() const { return window_; }
     SDL_Renderer* SdlRenderer() const { return sdlRenderer_; }

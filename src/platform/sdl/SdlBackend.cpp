@@ -46,6 +46,12 @@ void SetIcon(SDL_Window* window) {
     SDL_FreeSurface(surface);
 }
 
+// Where the game's faces are looked for, in turn.
+std::vector<std::filesystem::path> FontFolders(const std::filesystem::path& content) {
+    return {content / "fonts", "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF",
+            "/usr/local/share/fonts"};
+}
+
 }  // namespace
 
 SdlBackend::SdlBackend(const WindowOptions& options)
@@ -180,10 +186,7 @@ bool SdlBackend::OpenWindow(std::string& error, int& status) {
             (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0;
     }
 
-    screen_.Prepare(!softwareDrawing,
-                    {options.content / "fonts", "/usr/share/fonts/truetype/dejavu",
-                     "/usr/share/fonts/TTF", "/usr/local/share/fonts"},
-                    GroundPath::Rows);
+    screen_.Prepare(!softwareDrawing, FontFolders(options.content), GroundPath::Rows);
     lastFrame_ = SDL_GetPerformanceCounter();
     windowOpened_ = lastFrame_;
     return true;
@@ -201,7 +204,7 @@ void SdlBackend::PaintAhead(World& world) {
     screen_.PaintAhead(
         render::PicturesOfTown(world),
         render::PicturesOfScreens(world, render::FitView(view, view), Art::kSizedPerFrame),
-        !software);
+        !software, FontFolders(options_.content));
 }
 
 void SdlBackend::BeginBeforeWindow() {

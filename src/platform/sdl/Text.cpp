@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <mutex>
 
 #include "platform/sdl/SoftwareBlit.h"
 
@@ -24,73 +25,17 @@ constexpr int kMaxPixelSize = 400;
 // A text not drawn for this many frames is let go (its texture freed).
 constexpr long kKeepFrames = 300;
 
-}  // namespace
-
-TextCache::TextCache(SDL_Renderer* renderer, const std::vector<std::filesystem::path>& folders)
-    : renderer_(renderer) {
-    if (TTF_Init() != 0) {
-        error_ = std::string("cannot start the font library: ") + TTF_GetError();
-        return;
-    }
-    ttfReady_ = true;
-    for (const auto& folder : folders) {
-        std::error_code ec;
-        if (boldPath_.empty() && std::filesystem::exists(folder / "DejaVuSans-Bold.ttf", ec)) {
-            boldPath_ = (folder / "DejaVuSans-Bold.ttf").string();
-        }
-        if (regularPath_.empty() && std::filesystem::exists(folder / "DejaVuSans.ttf", ec)) {
-            regularPath_ = (folder / "DejaVuSans.ttf").string();
-        }
-    }
-    // One face stands in for the other when only one is there.
-    if (boldPath_.empty()) boldPath_ = regularPath_;
-    if (regularPath_.empty()) regularPath_ = boldPath_;
-    if (boldPath_.empty()) {
-        error_ = "no font found (DejaVuSans-Bold.ttf or DejaVuSans.ttf); texts are not shown";
-    }
+// FreeType's library, which SDL_ttf keeps one of for every thread, is opened and closed,
+// and opens and closes faces, under one lock; each thread then uses fonts of its own.
+std::mutex& FontLibraryLock() {
+    static std::mutex lock;
+    return lock;
 }
 
-TextCache::~TextCache() {
-    for (auto& [key, e] : laid_) SDL_DestroyTexture(e.laid.texture);
-    for (Face* face : {&bold_, &regular_}) {
-        if (face->font) TTF_CloseFont(face->font);
-    }
-    if (ttfReady_) TTF_Quit();
-}
-
-TTF_Font* TextCache::Font(bool bold, int pixelSize) {
-    if (boldPath_.empty()) return nullptr;
-    pixelSize = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
-    Face& face = bold ? bold_ : regular_;
-    if (!face.font) {
-        face.font = TTF_OpenFont((bold ? boldPath_ : regularPath_).c_str(), pixelSize);
-        if (!face.font) {
-            error_ = std::string("cannot open the font: ") + TTF_GetError();
-            return nullptr;
-        }
-        TTF_SetFontHinting(face.font, TTF_HINTING_LIGHT);
-        face.pixelSize = pixelSize;
-    } else if (face.pixelSize != pixelSize) {
-        if (TTF_SetFontSize(face.font, pixelSize) != 0) {
-            error_ = std::string("cannot size the font: ") + TTF_GetError();
-            face.pixelSize = 0;
-            return nullptr;
-        }
-        face.pixelSize = pixelSize;
-    }
-    return face.font;
-}
-
-bool TextCache::Measure(std::string_view text, int pixelSize, bool bold, int& width, int& height) {
-    TTF_Font* font = Font(bold, pixelSize);
-    if (!font) return false;
-    std::string s(text);
-    if (TTF_SizeUTF8(font, s.c_str(), &width, &height) != 0) return false;
-    return true;
-}
-
-SDL_Texture* TextCache::Render(std::string_view text, TTF_Font* font, int wrapWidth, Align align,
-                               SDL_Color colour, int& width, int& height) {
+// A text drawn by `font` in `colour`, wrapped at `wrapWidth` pixels (0: one line), its
+// opacity painted in.
+SDL_Surface* RenderText(std::string_view text, TTF_Font* font, int wrapWidth, Align align,
+                        SDL_Color colour) {
     std::string s(text);
     const SDL_Color opaque{colour.r, colour.g, colour.b, 255};
     SDL_Surface* surface = nullptr;
@@ -117,27 +62,174 @@ SDL_Texture* TextCache::Render(std::string_view text, TTF_Font* font, int wrapWi
         }
         SDL_UnlockSurface(surface);
     }
-    // Made so that the software renderer can blend it straight into the window's pixels.
-    SDL_Texture* texture = nullptr;
-    if (PictureAccess(renderer_) == SDL_TEXTUREACCESS_STREAMING &&
-        surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
-        texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
-        if (texture) SDL_UpdateTexture(texture, nullptr, surface->pixels, surface->pitch);
-    } else {
-        texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    return surface;
+}
+
+// `r` fitted into its rectangle: one line if it goes in; else wrapped if the rectangle has
+// room for two lines; else smaller. Each try shrinks by what the overflow asks for. Null when
+// no font could be had.
+SDL_Surface* FitText(TextFaces& faces, const TextRequest& r, int& size) {
+    const std::string_view text = r.text;
+    size = std::clamp(r.pixelSize, kMinPixelSize, kMaxPixelSize);
+    bool multiline = text.find('\n') != std::string_view::npos;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        TTF_Font* font = faces.Font(r.bold, size);
+        if (!font) return nullptr;
+        int w = 0, h = 0;
+        std::string s(text);
+        TTF_SizeUTF8(font, s.c_str(), &w, &h);
+        int lineHeight = TTF_FontLineSkip(font);
+        bool fitsOneLine = !multiline && (r.maxWidth <= 0 || w <= r.maxWidth);
+        bool wrap = !fitsOneLine && r.maxWidth > 0 &&
+                    (multiline || r.maxHeight >= 2 * lineHeight || size <= kMinPixelSize);
+        if (!fitsOneLine && !wrap && attempt < 5 && size > kMinPixelSize) {
+            int smaller = static_cast<int>(std::floor(size * static_cast<float>(r.maxWidth) / w));
+            size = std::max(kMinPixelSize, std::min(size - 1, smaller));
+            continue;
+        }
+        SDL_Surface* surface = RenderText(text, font, wrap ? r.maxWidth : 0, r.align, r.colour);
+        if (!surface) return nullptr;
+        const int rh = surface->h;
+        bool last = attempt == 5 || size <= kMinPixelSize;
+        if (wrap && r.maxHeight > 0 && rh > r.maxHeight && !last) {
+            SDL_FreeSurface(surface);
+            float k = std::sqrt(static_cast<float>(r.maxHeight) / rh);
+            size = std::max(kMinPixelSize, std::min(size - 1, static_cast<int>(size * k)));
+            continue;
+        }
+        return surface;
     }
-    width = surface->w;
-    height = surface->h;
-    SDL_FreeSurface(surface);
+    return nullptr;
+}
+
+// A texture of `pixels` (0xAARRGGBB, `pitch` bytes a row), made so that the software
+// renderer can blend it straight into the window's pixels.
+SDL_Texture* TextTexture(SDL_Renderer* renderer, void* pixels, int width, int height, int pitch) {
+    SDL_Texture* texture = nullptr;
+    if (PictureAccess(renderer) == SDL_TEXTUREACCESS_STREAMING) {
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    width, height);
+        if (texture) SDL_UpdateTexture(texture, nullptr, pixels, pitch);
+    } else if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+                   pixels, width, height, 32, pitch, SDL_PIXELFORMAT_ARGB8888)) {
+        texture = SDL_CreateTextureFromSurface(renderer, surface);
+        SDL_FreeSurface(surface);
+    }
     if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     return texture;
 }
 
-const TextCache::Laid* TextCache::Layout(std::string_view text, int pixelSize, bool bold,
-                                         int maxWidth, int maxHeight, Align align,
-                                         SDL_Color colour) {
-    if (text.empty() || boldPath_.empty()) return nullptr;
+// Texts offered ahead wait this many frames to be asked for.
+constexpr long kOfferedFrames = 10;
+
+}  // namespace
+
+TextFaces::TextFaces(const std::vector<std::filesystem::path>& folders) {
+    {
+        std::lock_guard lock(FontLibraryLock());
+        if (TTF_Init() != 0) {
+            error_ = std::string("cannot start the font library: ") + TTF_GetError();
+            return;
+        }
+    }
+    ttfReady_ = true;
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        if (boldPath_.empty() && std::filesystem::exists(folder / "DejaVuSans-Bold.ttf", ec)) {
+            boldPath_ = (folder / "DejaVuSans-Bold.ttf").string();
+        }
+        if (regularPath_.empty() && std::filesystem::exists(folder / "DejaVuSans.ttf", ec)) {
+            regularPath_ = (folder / "DejaVuSans.ttf").string();
+        }
+    }
+    // One face stands in for the other when only one is there.
+    if (boldPath_.empty()) boldPath_ = regularPath_;
+    if (regularPath_.empty()) regularPath_ = boldPath_;
+    if (boldPath_.empty()) {
+        error_ = "no font found (DejaVuSans-Bold.ttf or DejaVuSans.ttf); texts are not shown";
+    }
+}
+
+TextFaces::~TextFaces() {
+    std::lock_guard lock(FontLibraryLock());
+    for (Face* face : {&bold_, &regular_}) {
+        if (face->font) TTF_CloseFont(face->font);
+    }
+    if (ttfReady_) TTF_Quit();
+}
+
+TTF_Font* TextFaces::Font(bool bold, int pixelSize) {
+    if (boldPath_.empty()) return nullptr;
+    pixelSize = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
+    Face& face = bold ? bold_ : regular_;
+    if (!face.font) {
+        {
+            std::lock_guard lock(FontLibraryLock());
+            face.font = TTF_OpenFont((bold ? boldPath_ : regularPath_).c_str(), pixelSize);
+        }
+        if (!face.font) {
+            error_ = std::string("cannot open the font: ") + TTF_GetError();
+            return nullptr;
+        }
+        TTF_SetFontHinting(face.font, TTF_HINTING_LIGHT);
+        face.pixelSize = pixelSize;
+    } else if (face.pixelSize != pixelSize) {
+        if (TTF_SetFontSize(face.font, pixelSize) != 0) {
+            error_ = std::string("cannot size the font: ") + TTF_GetError();
+            face.pixelSize = 0;
+            return nullptr;
+        }
+        face.pixelSize = pixelSize;
+    }
+    return face.font;
+}
+
+bool TextFaces::LayOut(const TextRequest& request, LaidPixels& laid) {
+    if (request.text.empty() || !Found()) return false;
+    int size = 0;
+    SDL_Surface* surface = FitText(*this, request, size);
+    if (!surface) return false;
+    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(surface);
+        surface = argb;
+        if (!surface) return false;
+    }
+    laid.width = surface->w;
+    laid.height = surface->h;
+    laid.pixelSize = size;
+    laid.argb.resize(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h));
+    if (SDL_LockSurface(surface) == 0) {
+        for (int y = 0; y < surface->h; ++y) {
+            const auto* row =
+                reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(surface->pixels) +
+                                                  static_cast<size_t>(y) * surface->pitch);
+            std::copy(row, row + surface->w,
+                      laid.argb.begin() + static_cast<ptrdiff_t>(y) * surface->w);
+        }
+        SDL_UnlockSurface(surface);
+    }
+    SDL_FreeSurface(surface);
+    return true;
+}
+
+TextCache::TextCache(SDL_Renderer* renderer, const std::vector<std::filesystem::path>& folders)
+    : renderer_(renderer), faces_(folders) {}
+
+TextCache::~TextCache() {
+    for (auto& [key, e] : laid_) SDL_DestroyTexture(e.laid.texture);
+}
+
+bool TextCache::Measure(std::string_view text, int pixelSize, bool bold, int& width, int& height) {
+    TTF_Font* font = faces_.Font(bold, pixelSize);
+    if (!font) return false;
+    std::string s(text);
+    if (TTF_SizeUTF8(font, s.c_str(), &width, &height) != 0) return false;
+    return true;
+}
+
+const std::string& TextCache::KeyOf(std::string_view text, int pixelSize, bool bold, int maxWidth,
+                                    int maxHeight, Align align, SDL_Color colour) {
     // The key is built in a string kept for it, so that a text found costs no allocation.
     std::string& key = key_;
     key.assign(text);
@@ -152,53 +244,60 @@ const TextCache::Laid* TextCache::Layout(std::string_view text, int pixelSize, b
         AppendNumber(key, c);
         key += ',';
     }
+    return key;
+}
+
+void TextCache::Offer(const TextRequest& r, LaidPixels laid) {
+    const std::string& key =
+        KeyOf(r.text, r.pixelSize, r.bold, r.maxWidth, r.maxHeight, r.align, r.colour);
+    if (laid_.contains(key)) return;
+    offered_.insert_or_assign(key, std::move(laid));
+}
+
+const TextCache::Laid* TextCache::Layout(std::string_view text, int pixelSize, bool bold,
+                                         int maxWidth, int maxHeight, Align align,
+                                         SDL_Color colour) {
+    if (text.empty() || !faces_.Found()) return nullptr;
+    const std::string& key = KeyOf(text, pixelSize, bold, maxWidth, maxHeight, align, colour);
     auto it = laid_.find(key);
     if (it != laid_.end()) {
         it->second.lastUsed = frame_;
         return &it->second.laid;
     }
 
-    // Fit: one line if it goes in; else wrapped if the rectangle has room for two lines;
-    // else smaller. Each try shrinks by what the overflow asks for.
-    int size = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
-    bool multiline = text.find('\n') != std::string_view::npos;
     Laid laid;
-    for (int attempt = 0; attempt < 6; ++attempt) {
-        TTF_Font* font = Font(bold, size);
-        if (!font) return nullptr;
-        int w = 0, h = 0;
-        std::string s(text);
-        TTF_SizeUTF8(font, s.c_str(), &w, &h);
-        int lineHeight = TTF_FontLineSkip(font);
-        bool fitsOneLine = !multiline && (maxWidth <= 0 || w <= maxWidth);
-        bool wrap = !fitsOneLine && maxWidth > 0 &&
-                    (multiline || maxHeight >= 2 * lineHeight || size <= kMinPixelSize);
-        if (!fitsOneLine && !wrap && attempt < 5 && size > kMinPixelSize) {
-            int smaller = static_cast<int>(std::floor(size * static_cast<float>(maxWidth) / w));
-            size = std::max(kMinPixelSize, std::min(size - 1, smaller));
-            continue;
+    if (auto offered = offered_.find(key); offered != offered_.end()) {
+        // Laid out ahead: only its texture is made here.
+        LaidPixels& p = offered->second;
+        laid = Laid{TextTexture(renderer_, p.argb.data(), p.width, p.height, p.width * 4), p.width,
+                    p.height, p.pixelSize};
+        offered_.erase(offered);
+    } else {
+        const TextRequest request{std::string(text), pixelSize, bold,  maxWidth,
+                                  maxHeight,         align,     colour};
+        int size = 0;
+        SDL_Surface* surface = FitText(faces_, request, size);
+        if (!surface) return nullptr;
+        if (surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+            laid = Laid{
+                TextTexture(renderer_, surface->pixels, surface->w, surface->h, surface->pitch),
+                surface->w, surface->h, size};
+        } else {
+            SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+            if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            laid = Laid{texture, surface->w, surface->h, size};
         }
-        int rw = 0, rh = 0;
-        SDL_Texture* texture = Render(text, font, wrap ? maxWidth : 0, align, colour, rw, rh);
-        if (!texture) return nullptr;
-        bool last = attempt == 5 || size <= kMinPixelSize;
-        if (wrap && maxHeight > 0 && rh > maxHeight && !last) {
-            SDL_DestroyTexture(texture);
-            float k = std::sqrt(static_cast<float>(maxHeight) / rh);
-            size = std::max(kMinPixelSize, std::min(size - 1, static_cast<int>(size * k)));
-            continue;
-        }
-        laid = Laid{texture, rw, rh, size};
-        break;
+        SDL_FreeSurface(surface);
     }
     if (!laid.texture) return nullptr;
-    auto& entry = laid_[key];
+    auto& entry = laid_[KeyOf(text, pixelSize, bold, maxWidth, maxHeight, align, colour)];
     entry = Entry{laid, frame_};
     return &entry.laid;
 }
 
 void TextCache::EndFrame() {
     ++frame_;
+    if (frame_ > kOfferedFrames && !offered_.empty()) offered_.clear();
     if (frame_ % 60 != 0) return;
     for (auto it = laid_.begin(); it != laid_.end();) {
         if (frame_ - it->second.lastUsed > kKeepFrames) {

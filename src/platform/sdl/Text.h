@@ -5,6 +5,7 @@
 // else made smaller) and kept as a texture in its colour, drawn as it is; texts not drawn for
 // a while are let go.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,6 +22,53 @@ namespace taxi::sdl {
 
 enum class Align { Left, Center, Right };
 
+// A text as TextCache::Layout() is asked for it.
+struct TextRequest {
+    std::string text;
+    int pixelSize = 0;
+    bool bold = false;
+    int maxWidth = 0, maxHeight = 0;
+    Align align = Align::Center;
+    SDL_Color colour{255, 255, 255, 255};
+};
+
+// A text laid out away from the renderer (ahead, on another thread): its pixels, 0xAARRGGBB a
+// row, and the size it ended up at.
+struct LaidPixels {
+    int width = 0, height = 0, pixelSize = 0;
+    std::vector<uint32_t> argb;
+};
+
+// The game's two faces as one thread opens them for itself (a font is never used by two
+// threads), each opened once and set to the size asked for.
+class TextFaces {
+public:
+    // Looks for DejaVuSans-Bold.ttf and DejaVuSans.ttf in each of `folders` in turn.
+    explicit TextFaces(const std::vector<std::filesystem::path>& folders);
+    ~TextFaces();
+    TextFaces(const TextFaces&) = delete;
+    TextFaces& operator=(const TextFaces&) = delete;
+
+    // Empty when both faces were found.
+    const std::string& Error() const { return error_; }
+    bool Found() const { return !boldPath_.empty(); }
+    // The face set to `pixelSize`; null when it cannot be opened.
+    TTF_Font* Font(bool bold, int pixelSize);
+    // `request` laid out as TextCache::Layout() lays it out, into `laid`; false when it
+    // cannot be (an empty text, no font).
+    bool LayOut(const TextRequest& request, LaidPixels& laid);
+
+private:
+    struct Face {
+        TTF_Font* font = nullptr;
+        int pixelSize = 0;
+    };
+    std::string boldPath_, regularPath_;
+    std::string error_;
+    bool ttfReady_ = false;
+    Face bold_, regular_;
+};
+
 class TextCache {
 public:
     struct Laid {
@@ -36,7 +84,7 @@ public:
     TextCache& operator=(const TextCache&) = delete;
 
     // Empty when both faces were found.
-    const std::string& Error() const { return error_; }
+    const std::string& Error() const { return faces_.Error(); }
 
     // `text` in `colour` at `pixelSize`, fitted into `maxWidth` x `maxHeight` pixels. Null
     // for an empty text or when no font could be opened.
@@ -45,33 +93,30 @@ public:
     // Lets go of texts not laid out during the last few hundred frames.
     void EndFrame();
     size_t CachedCount() const { return laid_.size(); }
+    // A text laid out elsewhere (ahead, on another thread) for Layout() to take as it is
+    // first asked for it, in place of laying it out. Those not asked for within the first
+    // few frames are let go.
+    void Offer(const TextRequest& request, LaidPixels laid);
+    size_t OfferedCount() const { return offered_.size(); }
 
     // The size a text takes on one line at `pixelSize`.
     bool Measure(std::string_view text, int pixelSize, bool bold, int& width, int& height);
 
 private:
-    TTF_Font* Font(bool bold, int pixelSize);
-    SDL_Texture* Render(std::string_view text, TTF_Font* font, int wrapWidth, Align align,
-                        SDL_Color colour, int& width, int& height);
+    // The key of a text, built in key_.
+    const std::string& KeyOf(std::string_view text, int pixelSize, bool bold, int maxWidth,
+                             int maxHeight, Align align, SDL_Color colour);
 
     struct Entry {
         Laid laid;
         long lastUsed = 0;
     };
-    // A face opened once and set to the size asked for (each size opened as a font of its
-    // own would keep its own copy of the face's tables and caches).
-    struct Face {
-        TTF_Font* font = nullptr;
-        int pixelSize = 0;
-    };
 
     SDL_Renderer* renderer_;
-    std::string boldPath_, regularPath_;
-    std::string error_;
-    bool ttfReady_ = false;
+    TextFaces faces_;
     std::unordered_map<std::string, Entry> laid_;
+    std::unordered_map<std::string, LaidPixels> offered_;
     std::string key_;  // the last lookup's key, its room kept for the next
-    Face bold_, regular_;
     long frame_ = 0;
 };
 

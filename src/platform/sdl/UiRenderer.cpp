@@ -114,23 +114,22 @@ void Renderer::DrawUi(World& world) {
                 SDL_RenderCopyF(renderer_, base.texture, nullptr, &to);
             }
         } else {
-            const auto& text = *static_cast<const Text*>(item.element);
-            if (text.Value.empty() || text.TextColor.a <= 0) continue;
-            const render::TextLook look = render::LookOfText(text, shade, units);
-            const Align align = ToAlign(text.Align);
-            const int maxWidth = static_cast<int>(item.box.w);
-            const int maxHeight = static_cast<int>(item.box.h);
+            render::ScreenText texts[2];
+            const int n = render::TextsOfItem(item, units, texts);
+            if (n == 0) continue;
+            const render::ScreenText& own = texts[0];
             const TextCache::Laid* laid =
-                text_.Layout(text.Value, look.pixelSize, text.Bold, maxWidth, maxHeight, align,
-                             ToColor(look.colour));
+                text_.Layout(own.text, own.pixelSize, own.bold, own.maxWidth, own.maxHeight,
+                             ToAlign(own.align), ToColor(own.colour));
             if (!laid) continue;
             SDL_FRect to =
-                ToFRect(render::PlaceText(item.box, text.Align, laid->width, laid->height));
-            if (look.shadow) {
+                ToFRect(render::PlaceText(item.box, own.align, laid->width, laid->height));
+            if (n == 2) {
                 // Light text gets a soft drop shadow, so it reads over the town.
+                const render::ScreenText& dark = texts[1];
                 const TextCache::Laid* shadow =
-                    text_.Layout(text.Value, look.pixelSize, text.Bold, maxWidth, maxHeight, align,
-                                 ToColor(look.shadowColour));
+                    text_.Layout(dark.text, dark.pixelSize, dark.bold, dark.maxWidth,
+                                 dark.maxHeight, ToAlign(dark.align), ToColor(dark.colour));
                 if (shadow) {
                     SDL_FRect under = to;
                     under.y += render::ShadowDrop(laid->pixelSize);

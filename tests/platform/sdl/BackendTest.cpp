@@ -264,7 +264,13 @@ TEST_F(BackendTest, AFirstFrameWithItsPicturesPaintedAheadIsTheSame) {
                 "Tint": [1, 0.8, 0.2, 1] }, { "type": "Button" } ],
               "children": [ { "name": "Icon", "components": [ { "type": "UiRect",
                 "Position": [-140, 0], "Size": [84, 84] },
-                { "type": "Image", "Sprite": "play" } ] } ] },
+                { "type": "Image", "Sprite": "play" } ] },
+                { "name": "Label", "components": [ { "type": "UiRect", "Position": [40, 0],
+                "Size": [300, 100] }, { "type": "Text", "Value": "PLAY", "FontSize": 60,
+                "TextColor": [0.1, 0.1, 0.1, 1] } ] } ] },
+            { "name": "Line", "components": [ { "type": "UiRect", "Position": [0, -200],
+                "Size": [640, 60] }, { "type": "Text",
+                "Value": "Pick them up. Drop them off." } ] },
             { "name": "Garage", "components": [ { "type": "UiRect", "Position": [0, 300],
                 "Size": [440, 150] }, { "type": "Image", "Sprite": "button",
                 "Tint": [0.2, 0.5, 0.9, 1] }, { "type": "Button" } ] },
@@ -272,7 +278,7 @@ TEST_F(BackendTest, AFirstFrameWithItsPicturesPaintedAheadIsTheSame) {
                 "Size": [300, 100] }, { "type": "Image", "Tint": [0, 0, 0, 0.5] } ] } ] } ] })");
     struct Shown {
         std::vector<uint32_t> pixels;
-        size_t textures = 0, sized = 0, offered = 0;
+        size_t textures = 0, sized = 0, offered = 0, texts = 0;
     };
     constexpr int kW = 360, kH = 640;
     auto firstFrame = [&](bool ahead) {
@@ -300,6 +306,7 @@ TEST_F(BackendTest, AFirstFrameWithItsPicturesPaintedAheadIsTheSame) {
                 world, render::FitView({kW, kH}, {kW, kH}), Art::kSizedPerFrame);
             EXPECT_EQ(screens.sized.size(), 3u);
             EXPECT_EQ(screens.byName, (std::vector<std::string>{"play", "button"}));
+            EXPECT_EQ(screens.texts.size(), 3u);  // the light line has a shadow
             backend->PaintAhead(world);
             EXPECT_TRUE(backend->OpenWindow(error, status)) << error;
         } else {
@@ -316,7 +323,8 @@ TEST_F(BackendTest, AFirstFrameWithItsPicturesPaintedAheadIsTheSame) {
             << SDL_GetError();
         shown.textures = backend->Pictures().TextureCount();
         shown.sized = backend->Pictures().SizedCount();
-        shown.offered = backend->Pictures().OfferedCount();
+        shown.offered = backend->Pictures().OfferedCount() + backend->Texts().OfferedCount();
+        shown.texts = backend->Texts().CachedCount();
         return shown;
     };
     const Shown painted = firstFrame(false);
@@ -325,6 +333,8 @@ TEST_F(BackendTest, AFirstFrameWithItsPicturesPaintedAheadIsTheSame) {
     EXPECT_EQ(painted.sized, static_cast<size_t>(Art::kSizedPerFrame));
     EXPECT_EQ(ahead.textures, painted.textures);
     EXPECT_EQ(ahead.sized, painted.sized);
+    EXPECT_EQ(painted.texts, 3u);
+    EXPECT_EQ(ahead.texts, painted.texts);
     EXPECT_EQ(ahead.offered, 0u);
     size_t differing = 0;
     for (size_t i = 0; i < painted.pixels.size(); ++i)

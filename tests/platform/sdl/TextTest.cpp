@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace taxi::sdl {
@@ -97,6 +98,79 @@ TEST(TextTest, ATextIsLaidOutAsAFreshCacheLaysItOutWhateverCameBefore) {
     ASSERT_TRUE(fresh.Measure("FARE", 30, true, freshW, freshH));
     EXPECT_EQ(w, freshW);
     EXPECT_EQ(h, freshH);
+}
+
+// Texts laid out on another thread, with faces of its own, while the cache lays out others on
+// this one, and offered to the cache, are taken as they are first asked for: the pixels and
+// the size of laying them out in the cache itself. Those not asked for are let go.
+TEST(TextTest, TextsLaidOutOnAnotherThreadAreThoseTheCacheWouldLayOut) {
+    const TextRequest requests[] = {
+        {"PLAY", 60, true, 300, 100, Align::Center, {255, 255, 255, 255}},
+        {"PLAY", 60, true, 300, 100, Align::Center, {0, 0, 0, 89}},  // its shadow
+        {"Pick them up. Drop them off. Mind the traffic!",
+         24,
+         false,
+         640,
+         40,
+         Align::Center,
+         {255, 255, 255, 255}},
+        {"A longer message that has to wrap onto more lines",
+         40,
+         false,
+         300,
+         200,
+         Align::Left,
+         {30, 30, 40, 255}},
+        {"MUCH TOO LONG FOR ITS BOX", 60, true, 200, 60, Align::Right, {250, 200, 40, 255}},
+    };
+    std::vector<LaidPixels> laid(std::size(requests));
+    std::vector<bool> laidOut(std::size(requests), false);
+    TextSurface canvas;
+    ASSERT_NE(canvas.Renderer(), nullptr);
+    {
+        std::thread ahead([&] {
+            TextFaces faces(kFonts);
+            for (size_t i = 0; i < std::size(requests); ++i) {
+                laidOut[i] = faces.LayOut(requests[i], laid[i]);
+            }
+        });
+        // Meanwhile this thread's own faces open and lay out texts of other sizes.
+        TextCache busy(canvas.Renderer(), kFonts);
+        for (int size = 10; size < 80; size += 7) {
+            EXPECT_NE(busy.Layout("GARAGE", size, size % 2 == 0, 400, 100, Align::Center), nullptr);
+        }
+        ahead.join();
+    }
+    TextCache offered(canvas.Renderer(), kFonts);
+    for (size_t i = 0; i < std::size(requests); ++i) {
+        ASSERT_TRUE(laidOut[i]) << requests[i].text;
+        offered.Offer(requests[i], std::move(laid[i]));
+    }
+    EXPECT_EQ(offered.OfferedCount(), std::size(requests));
+    for (const TextRequest& r : requests) {
+        SCOPED_TRACE(r.text);
+        const TextCache::Laid* got =
+            offered.Layout(r.text, r.pixelSize, r.bold, r.maxWidth, r.maxHeight, r.align, r.colour);
+        ASSERT_NE(got, nullptr);
+        TextCache fresh(canvas.Renderer(), kFonts);
+        const TextCache::Laid* alone =
+            fresh.Layout(r.text, r.pixelSize, r.bold, r.maxWidth, r.maxHeight, r.align, r.colour);
+        ASSERT_NE(alone, nullptr);
+        EXPECT_EQ(got->pixelSize, alone->pixelSize);
+        ASSERT_EQ(got->width, alone->width);
+        ASSERT_EQ(got->height, alone->height);
+        EXPECT_TRUE(canvas.Pixels(*got) == canvas.Pixels(*alone));
+    }
+    EXPECT_EQ(offered.OfferedCount(), 0u);
+
+    TextCache unasked(canvas.Renderer(), kFonts);
+    TextFaces faces(kFonts);
+    LaidPixels pixels;
+    ASSERT_TRUE(faces.LayOut(requests[0], pixels));
+    EXPECT_FALSE(faces.LayOut({"", 20, true, 100, 100, Align::Center, {}}, pixels));
+    unasked.Offer(requests[0], std::move(pixels));
+    for (int frame = 0; frame < 12; ++frame) unasked.EndFrame();
+    EXPECT_EQ(unasked.OfferedCount(), 0u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ int SimCommand(const std::vector<std::string>& args) {
         std::cerr << "taxi sim: " << error << " (see taxi --help)\n";
         return 2;
     }
+    options.wholeProcess = true;
     return RunSim(options, types, std::cout, std::cerr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -18,6 +19,18 @@
 #include "platform/headless/HeadlessStoreOpener.h"
 #include "platform/headless/InputScript.h"
 #include "platform/http/CurlDownloader.h"
+
+// Builds with the leak checker take everything apart before the process ends.
+#if defined(__SANITIZE_ADDRESS__)
+#define TAXI_LEAKS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define TAXI_LEAKS_CHECKED 1
+#endif
+#endif
+#ifndef TAXI_LEAKS_CHECKED
+#define TAXI_LEAKS_CHECKED 0
+#endif
 
 namespace taxi {
 
@@ -221,7 +234,21 @@ int RunSim(const SimOptions& options, const TypeRegistry& types, std::ostream& o
             return !autoplayEnds || !autoplay->Finished();
         };
     }
-    return RunGame(run, backend, *store, errors);
+    if (!options.wholeProcess || !freshStore || TAXI_LEAKS_CHECKED) {
+        return RunGame(run, backend, *store, errors);
+    }
+    // As RunGame, then the process ends here, its output written: what is left is memory,
+    // which goes with the process (a fresh store keeps nothing on the disk).
+    GameSession session(run, backend, *store, errors);
+    if (session.Start()) {
+        while (session.Step()) {
+        }
+    }
+    const int status = session.Finish();
+    if (traceFile.is_open()) traceFile.flush();
+    out.flush();
+    errors.flush();
+    std::_Exit(status);
 }
 
 }  // namespace taxi

@@ -34,6 +34,12 @@ struct SimOptions {
     // Not an option of the command: called once a frame is over, with the world, for
     // programs that look at each frame (the allocation benchmark counts with it).
     std::function<void(const World&)> afterEachFrame;
+    // Not an option either: the `taxi sim` command's own run, which is the whole process.
+    // A run with a fresh store then ends the process once its output is written, without
+    // taking the world, the scenes and the store apart first: nothing of them outlives the
+    // process, and the system takes the memory back at once. (Builds with the leak checker
+    // take everything apart, for it to look at.)
+    bool wholeProcess = false;
 };
 
 inline constexpr double kAutoplayLimit = 3600;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The `taxi` command: headless runs load no window, sound or font library (nor libcurl, when
 # nothing is fetched over the network); everything else reaches the window program beside
-# it, and without that program the command says so.
+# it, and without that program the command says so. A headless run that ends the process
+# itself leaves its output whole.
 #
 #   launcher_test.sh TAXI
 set -euo pipefail
@@ -27,6 +28,27 @@ if ! grep -q ' _ZNK7b2Timer15GetMillisecondsEv$' "$work/symbols"; then
     echo "taxi does not give Box2D its own timer"
     status=1
 fi
+
+# A run with a fresh store ends the process itself once it is over: what it wrote is all
+# there, on standard output as in a trace file, and the status is the run's.
+"$taxi" sim --autoplay --frames 240 >"$work/stdout-trace" 2>"$work/stderr" ||
+    { echo "taxi sim --autoplay --frames 240 failed"; status=1; }
+tail -n 1 "$work/stdout-trace" | grep -q '^{"ev":"end","f":240,.*"frames":240' ||
+    { echo "taxi sim: the trace on standard output does not end with its end"; status=1; }
+"$taxi" sim --autoplay --frames 240 --trace "$work/file-trace" >/dev/null 2>&1
+cmp -s "$work/stdout-trace" "$work/file-trace" ||
+    { echo "taxi sim: the trace file differs from the trace on standard output"; status=1; }
+mkdir "$work/broken"
+echo '["missing.json"]' >"$work/broken/scenes.json"
+set +e
+"$taxi" sim --content "$work/broken" --frames 10 >"$work/broken-trace" 2>"$work/broken-errors"
+code=$?
+set -e
+[ "$code" -eq 2 ] || { echo "taxi sim of a missing scene exited $code, not 2"; status=1; }
+grep -q 'missing.json: cannot be read' "$work/broken-errors" ||
+    { echo "taxi sim of a missing scene: $(cat "$work/broken-errors")"; status=1; }
+tail -n 1 "$work/broken-trace" | grep -q '^{"ev":"end"' ||
+    { echo "taxi sim of a missing scene: its trace does not end with its end"; status=1; }
 
 # Help comes from the window program, which knows the play options.
 "$taxi" --help >"$work/help"

@@ -37,12 +37,6 @@ Quat Quat::Normalized() const {
     return {x / m, y / m, z / m, w / m};
 }
 
-Vec3 Quat::operator*(const Vec3& v) const {
-    Vec3 u{x, y, z};
-    Vec3 t = Cross(u, v) * 2.0f;
-    return v + t * w + Cross(u, t);
-}
-
 float WrapDegrees(float degrees) {
     float r = std::fmod(degrees, 360.0f);
     if (r < 0.0f) r += 360.0f;

@@ -119,7 +119,12 @@ struct Quat {
         return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
                 w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
     }
-    Vec3 operator*(const Vec3& v) const;
+    // Inline: objects, the physics and the route ask for it many times a step.
+    Vec3 operator*(const Vec3& v) const {
+        Vec3 u{x, y, z};
+        Vec3 t = Cross(u, v) * 2.0f;
+        return v + t * w + Cross(u, t);
+    }
 
     friend constexpr bool operator==(const Quat&, const Quat&) = default;
 };

@@ -12,6 +12,11 @@ Object::Object(World& world, std::string name) : world_(&world), name_(std::move
 
 void Object::TransformChanged() {
     transformStamp_ = ++world_->transformStamps_;
+    turnStamp_ = transformStamp_;
+}
+
+void Object::PositionOrScaleChanged() {
+    transformStamp_ = ++world_->transformStamps_;
 }
 
 Object::~Object() {
@@ -119,8 +124,9 @@ Vec3 Object::InverseTransformPoint(const Vec3& world) const {
             safeDivide(v.z, localScale_.z)};
 }
 
-// World placements of objects under others are kept until their placement stamp changes:
-// cars, zones and screens below a level or a panel are asked for them many times a step.
+// World placements of objects under others are kept until their placement stamp (for the
+// rotation, their turn stamp) changes: cars, zones and screens below a level or a panel are
+// asked for them many times a step.
 Vec3 Object::Position() const {
     if (!parent_) return localPosition_;
     const unsigned long long stamp = PlacementStamp();
@@ -133,12 +139,12 @@ Vec3 Object::Position() const {
 
 void Object::SetPosition(const Vec3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-    TransformChanged();
+    PositionOrScaleChanged();
 }
 
 Quat Object::Rotation() const {
     if (!parent_) return localRotation_;
-    const unsigned long long stamp = PlacementStamp();
+    const unsigned long long stamp = TurnStamp();
     if (stamp != rotationStamp_) {
         rotation_ = (parent_->Rotation() * localRotation_).Normalized();
         rotationStamp_ = stamp;

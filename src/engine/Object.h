@@ -52,7 +52,7 @@ public:
     const Vec3& LocalPosition() const { return localPosition_; }
     void SetLocalPosition(const Vec3& p) {
         localPosition_ = p;
-        TransformChanged();
+        PositionOrScaleChanged();
     }
     const Quat& LocalRotation() const { return localRotation_; }
     void SetLocalRotation(const Quat& q) {
@@ -62,7 +62,7 @@ public:
     const Vec3& LocalScale() const { return localScale_; }
     void SetLocalScale(const Vec3& s) {
         localScale_ = s;
-        TransformChanged();
+        PositionOrScaleChanged();
     }
     Vec3 LocalEulerAngles() const { return localRotation_.EulerAngles(); }
     void SetLocalEulerAngles(const Vec3& degrees) {
@@ -78,6 +78,15 @@ public:
         unsigned long long newest = transformStamp_;
         for (const Object* p = parent_; p; p = p->parent_) {
             if (p->transformStamp_ > newest) newest = p->transformStamp_;
+        }
+        return newest;
+    }
+    // The same for the world rotation alone, which only a turn or a new parent on the way up
+    // changes: a car driving straight keeps it.
+    unsigned long long TurnStamp() const {
+        unsigned long long newest = turnStamp_;
+        for (const Object* p = parent_; p; p = p->parent_) {
+            if (p->turnStamp_ > newest) newest = p->turnStamp_;
         }
         return newest;
     }
@@ -124,7 +133,10 @@ private:
     Object(World& world, std::string name);
 
     void RefreshActiveInHierarchy(bool parentActive);
+    // A new placement stamp: TransformChanged for a change that may turn the object (its
+    // rotation or its parent), PositionOrScaleChanged for one that cannot.
     void TransformChanged();
+    void PositionOrScaleChanged();
 
     World* world_;
     std::shared_ptr<Lifeline> life_ = std::make_shared<Lifeline>();
@@ -141,7 +153,8 @@ private:
     Quat localRotation_;
     Vec3 localScale_{1, 1, 1};
     unsigned long long transformStamp_ = 0;
-    // The world placement as of the placement stamps beside it (see Position()).
+    unsigned long long turnStamp_ = 0;
+    // The world placement as of the placement and turn stamps beside it (see Position()).
     mutable Vec3 position_;
     mutable Quat rotation_;
     mutable unsigned long long positionStamp_ = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,89 @@ TEST_F(TransformTest, SetParentKeepsWorldPlacementOrLocal) {
         EXPECT_EQ(o->Parent(), nullptr);
         EXPECT_TRUE(Near(o->Position(), c.position));
         EXPECT_TRUE(Near(o->LocalPosition(), c.position));
+    }
+}
+
+// World placements are kept between changes: after any change on the way up, an object's
+// world position and rotation are what working them out afresh from the local values gives,
+// to the bit, whether they were asked for before the change or not.
+TEST_F(TransformTest, KeptPlacementsFollowEveryChange) {
+    Object* other = w.world->CreateObject("Other");
+    other->SetLocalPosition({-3, 1, 4});
+    other->SetLocalEulerAngles({0, -50, 0});
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"parent moved",
+         [&] {
+             parent->SetLocalPosition({4, 0, 2});
+         }},
+        {"parent turned",
+         [&] {
+             parent->SetLocalEulerAngles({0, 15, 0});
+         }},
+        {"parent rotated", [&] { parent->SetLocalRotation(Quat::Euler(10, 70, 0)); }},
+        {"parent scaled",
+         [&] {
+             parent->SetLocalScale({1, 3, 0.5f});
+         }},
+        {"parent placed",
+         [&] {
+             parent->SetPosition({-1, 2, 3});
+         }},
+        {"parent faced", [&] { parent->SetRotation(Quat::Euler(0, 200, 0)); }},
+        {"parent spun", [&] { parent->RotateAboutOwnAxis(kVecUp, 33); }},
+        {"child moved",
+         [&] {
+             child->SetLocalPosition({0, 1, 2});
+         }},
+        {"child turned",
+         [&] {
+             child->SetLocalEulerAngles({0, 100, 0});
+         }},
+        {"child driven",
+         [&] {
+             child->TranslateOwn({0, 0, 1.5f});
+         }},
+        {"child spun", [&] { child->RotateAboutOwnAxis(kVecUp, -20); }},
+        {"child moved elsewhere", [&] { child->SetParent(other, false); }},
+        {"child moved elsewhere, kept where it is", [&] { child->SetParent(other, true); }},
+        {"other turned",
+         [&] {
+             other->SetLocalEulerAngles({0, 80, 0});
+         }},
+        {"grandchild faced", [&] { grandchild->SetRotation(Quat::Euler(0, 45, 0)); }},
+        {"grandchild placed",
+         [&] {
+             grandchild->SetPosition({5, 0, 5});
+         }},
+    };
+    // The world rotation from the local ones, root first.
+    auto rotationOf = [](const Object& o) {
+        std::vector<const Object*> chain;
+        for (const Object* p = &o; p; p = p->Parent()) chain.insert(chain.begin(), p);
+        Quat q = chain.front()->LocalRotation();
+        for (size_t i = 1; i < chain.size(); ++i) q = (q * chain[i]->LocalRotation()).Normalized();
+        return q;
+    };
+    for (const Case& c : cases) {
+        for (bool askedBefore : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (askedBefore ? ", asked before" : ""));
+            if (askedBefore) {
+                for (const Object* o : {child, grandchild}) {
+                    o->Position();
+                    o->Rotation();
+                }
+            }
+            c.change();
+            for (const Object* o : {child, grandchild}) {
+                EXPECT_EQ(o->Position(), o->Parent()->TransformPoint(o->LocalPosition()))
+                    << o->Name();
+                EXPECT_EQ(o->Rotation(), rotationOf(*o)) << o->Name();
+            }
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/sdl/GlFrameCopy.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace taxi::sdl {
@@ -27,7 +28,45 @@ bool Find(F& function, const char* name) {
     return function != nullptr;
 }
 
+bool Whole(float v) {
+    return std::floor(v) == v;
+}
+
 }  // namespace
+
+bool LandsUnscaled(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
+                   const SDL_FRect& to) {
+    int w = 0, h = 0;
+    if (source) {
+        w = source->w;
+        h = source->h;
+    } else if (SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) != 0) {
+        return false;
+    }
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    return scaleX == 1 && scaleY == 1 && to.w == static_cast<float>(w) &&
+           to.h == static_cast<float>(h) && Whole(to.x) && Whole(to.y);
+}
+
+int CopyUnscaled(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
+                 const SDL_FRect& to) {
+    SDL_ScaleMode mode = SDL_ScaleModeNearest;
+    SDL_RendererInfo info;
+    if (!texture || SDL_GetTextureScaleMode(texture, &mode) != 0 || mode == SDL_ScaleModeNearest ||
+        SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) ||
+        !LandsUnscaled(renderer, texture, source, to)) {
+        return SDL_RenderCopyF(renderer, texture, source, &to);
+    }
+    // SDL applies a scale mode to the texture at once: what it has queued is drawn first, and
+    // this copy before the mode is put back.
+    SDL_RenderFlush(renderer);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    const int result = SDL_RenderCopyF(renderer, texture, source, &to);
+    SDL_RenderFlush(renderer);
+    SDL_SetTextureScaleMode(texture, mode);
+    return result;
+}
 
 struct GlFrameCopy::Gl {
     void (*getIntegerv)(unsigned, int*) = nullptr;

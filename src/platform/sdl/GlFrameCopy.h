@@ -18,6 +18,18 @@
 
 namespace taxi::sdl {
 
+// Whether `texture`, `source` of it (null: the whole), lands on `to` at its own size at whole
+// pixels of the output (no render scale): every pixel's centre is then a texel's centre.
+bool LandsUnscaled(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
+                   const SDL_FRect& to);
+
+// SDL_RenderCopyF, sampling the nearest texel where the copy LandsUnscaled() on a renderer
+// that filters (a graphics processor's): a linear filter gives that texel's own colour there
+// too, at four fetches and a blend a pixel where OpenGL itself runs on the processor. The
+// texture's scale mode is put back after the copy.
+int CopyUnscaled(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
+                 const SDL_FRect& to);
+
 class GlFrameCopy {
 public:
     // Ready when `renderer` is SDL's OpenGL renderer and its OpenGL has framebuffer objects

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "platform/sdl/GlFrameCopy.h"
 #include "platform/sdl/SoftwareFill.h"
 
 #if defined(__SSE2__)
@@ -337,7 +338,7 @@ bool CopyBlended(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* textu
 void CopyPicture(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* texture,
                  const SDL_Rect* source, const SDL_FRect& to) {
     if (!CopyBlended(renderer, target, texture, source, to)) {
-        SDL_RenderCopyF(renderer, texture, source, &to);
+        CopyUnscaled(renderer, texture, source, to);
     }
 }
 

@@ -177,5 +177,96 @@ TEST_F(GlFrameCopyTest, DeclinesWhereSdlWouldNotDrawStraightIntoTheWindow) {
     SDL_DestroyTexture(texture);
 }
 
+// Copies drawn by CopyUnscaled() and by SDL_RenderCopyF with the texture's linear filter show
+// the same pixels: unscaled ones at whole pixels (sampled at the nearest texel), and those it
+// leaves to the filter (at a fraction of a pixel, scaled, under a render scale). Two textures
+// take turns, translucent over a pattern, so that a scale mode not put back, or SDL's notion
+// of the bound texture gone wrong, shows in a later copy.
+TEST_F(GlFrameCopyTest, UnscaledCopiesShowWhatTheLinearFilterShows) {
+    constexpr int kW = 96, kH = 64;
+    Open(kW, kH);
+    if (IsSkipped()) return;
+    GlFrameCopy copy(renderer_);
+    SDL_Texture* back = Painted(copy, kW, kH);
+    ASSERT_NE(back, nullptr);
+    // Two small pictures whose alpha steps with x, so that each blends differently.
+    auto picture = [&](int w, int h, uint32_t salt) {
+        SDL_Texture* t =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                pixels[static_cast<size_t>(y) * w + x] =
+                    ((Pattern(x + 11, y + 3) ^ salt) & 0x00ffffffu) |
+                    static_cast<uint32_t>((x * 37 + y * 11) & 0xff) << 24;
+            }
+        }
+        if (t) {
+            SDL_UpdateTexture(t, nullptr, pixels.data(), w * 4);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        }
+        return t;
+    };
+    SDL_Texture* a = picture(20, 12, 0x00a05010u);
+    SDL_Texture* b = picture(17, 9, 0x00308090u);
+    ASSERT_TRUE(a && b);
+
+    struct Copy {
+        SDL_Texture* texture;
+        bool part;  // a part of it, from (2, 1)
+        SDL_FRect to;
+        float scale;    // the renderer's
+        bool unscaled;  // what LandsUnscaled() says
+    };
+    const Copy copies[] = {
+        {a, false, {3, 2, 20, 12}, 1, true},
+        {b, false, {30, 5, 17, 9}, 1, true},
+        {a, true, {50, 20, 10, 6}, 1, true},
+        {b, false, {10.5f, 30, 17, 9}, 1, false},    // half a pixel across
+        {a, false, {60, 40.25f, 20, 12}, 1, false},  // a quarter down
+        {b, false, {40, 40, 34, 18}, 1, false},      // twice its size
+        {a, false, {70, 2, 20, 12}, 1, true},
+        {b, false, {5, 20, 17, 9}, 2, false},   // under a render scale
+        {a, false, {6, 45, 19, 12}, 1, false},  // a column short
+        {b, true, {80, 50, 10, 6}, 1, true},
+    };
+    auto draw = [&](bool viaCopyUnscaled) {
+        SDL_SetRenderDrawColor(renderer_, 18, 18, 24, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, back, nullptr, nullptr);
+        for (const Copy& c : copies) {
+            const SDL_Rect part{2, 1, 10, 6};
+            const SDL_Rect* source = c.part ? &part : nullptr;
+            SDL_RenderSetScale(renderer_, c.scale, c.scale);
+            EXPECT_EQ(LandsUnscaled(renderer_, c.texture, source, c.to), c.unscaled)
+                << c.to.x << "," << c.to.y;
+            if (viaCopyUnscaled) {
+                EXPECT_EQ(CopyUnscaled(renderer_, c.texture, source, c.to), 0) << SDL_GetError();
+            } else {
+                SDL_RenderCopyF(renderer_, c.texture, source, &c.to);
+            }
+            SDL_RenderSetScale(renderer_, 1, 1);
+        }
+        return Read(kW, kH);
+    };
+    const std::vector<uint32_t> filtered = draw(false);
+    const std::vector<uint32_t> unscaled = draw(true);
+    int wrong = 0, firstWrong = -1;
+    for (size_t i = 0; i < filtered.size(); ++i) {
+        if (filtered[i] != unscaled[i] && wrong++ == 0) firstWrong = static_cast<int>(i);
+    }
+    EXPECT_EQ(wrong, 0) << "first at " << firstWrong % kW << "," << firstWrong / kW;
+    for (SDL_Texture* t : {a, b}) {
+        SDL_ScaleMode mode = SDL_ScaleModeNearest;
+        EXPECT_EQ(SDL_GetTextureScaleMode(t, &mode), 0);
+        EXPECT_EQ(mode, SDL_ScaleModeLinear);
+    }
+    copy.Release();
+    SDL_DestroyTexture(a);
+    SDL_DestroyTexture(b);
+    SDL_DestroyTexture(back);
+}
+
 }  // namespace
 }  // namespace taxi::sdl

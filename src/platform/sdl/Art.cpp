@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sdl/GlFrameCopy.h"
 #include "platform/sdl/SoftwareBlit.h"
 
 namespace taxi::sdl {
@@ -43,6 +44,7 @@ SDL_Texture* NewTexture(SDL_Renderer* renderer, int width, int height, bool smoo
     SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, PictureAccess(renderer),
                                        width, height);
     if (!t) return nullptr;
+    GiveBgraStorage(renderer, t, width, height);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     return t;

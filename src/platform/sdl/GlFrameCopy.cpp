@@ -34,6 +34,34 @@ bool Whole(float v) {
 
 }  // namespace
 
+bool GiveBgraStorage(SDL_Renderer* renderer, SDL_Texture* texture, int w, int h) {
+    using GetIntegerv = void (*)(unsigned, int*);
+    using TexImage2d = void (*)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+    SDL_RendererInfo info;
+    if (!renderer || !texture || w <= 0 || h <= 0 || SDL_GetRendererInfo(renderer, &info) != 0 ||
+        std::strcmp(info.name, "opengl") != 0) {
+        return false;
+    }
+    SDL_RenderFlush(renderer);
+    // Binding the texture makes SDL's context current and names the texture's OpenGL object.
+    if (SDL_GL_BindTexture(texture, nullptr, nullptr) != 0) return false;
+    // Without textures of any size SDL's is larger than w x h. (The functions are looked up
+    // each time: they belong to the library of the context, which a window may load anew.)
+    const bool anySize = SDL_GL_ExtensionSupported("GL_ARB_texture_non_power_of_two");
+    const auto getIntegerv = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    const auto texImage2d = reinterpret_cast<TexImage2d>(SDL_GL_GetProcAddress("glTexImage2D"));
+    int name = 0;
+    if (anySize && getIntegerv && texImage2d) getIntegerv(kTextureBinding2d, &name);
+    if (name != 0) {
+        // Unsized RGBA given BGRA words: the driver keeps the texture in the order it is
+        // handed. Its filtering stays as SDL set it.
+        texImage2d(kTexture2d, 0, static_cast<int>(kRgba), w, h, 0, kBgra, kUnsignedInt8888Rev,
+                   nullptr);
+    }
+    SDL_GL_UnbindTexture(texture);
+    return name != 0;
+}
+
 bool LandsUnscaled(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
                    const SDL_FRect& to) {
     int w = 0, h = 0;
@@ -73,8 +101,6 @@ struct GlFrameCopy::Gl {
     unsigned char (*isEnabled)(unsigned) = nullptr;
     void (*enable)(unsigned) = nullptr;
     void (*disable)(unsigned) = nullptr;
-    void (*texImage2d)(unsigned, int, int, int, int, int, unsigned, unsigned,
-                       const void*) = nullptr;
     void (*genFramebuffers)(int, unsigned*) = nullptr;
     void (*deleteFramebuffers)(int, const unsigned*) = nullptr;
     void (*bindFramebuffer)(unsigned, unsigned) = nullptr;
@@ -85,7 +111,7 @@ struct GlFrameCopy::Gl {
     bool Load() {
         return Find(getIntegerv, "glGetIntegerv") && Find(isEnabled, "glIsEnabled") &&
                Find(enable, "glEnable") && Find(disable, "glDisable") &&
-               Find(texImage2d, "glTexImage2D") && Find(genFramebuffers, "glGenFramebuffers") &&
+               Find(genFramebuffers, "glGenFramebuffers") &&
                Find(deleteFramebuffers, "glDeleteFramebuffers") &&
                Find(bindFramebuffer, "glBindFramebuffer") &&
                Find(framebufferTexture2d, "glFramebufferTexture2D") &&
@@ -135,17 +161,12 @@ void GlFrameCopy::Release() {
 bool GlFrameCopy::Adopt(SDL_Texture* texture, int w, int h) {
     Release();
     if (!ready_ || !texture || w <= 0 || h <= 0) return false;
-    SDL_RenderFlush(renderer_);
-    // Binding the texture makes SDL's context current and names the texture's OpenGL object.
+    if (!GiveBgraStorage(renderer_, texture, w, h)) return false;
     if (SDL_GL_BindTexture(texture, nullptr, nullptr) != 0) return false;
     int name = 0;
     gl_->getIntegerv(kTextureBinding2d, &name);
     bool ok = name != 0;
     if (ok) {
-        // Unsized RGBA given BGRA words: the driver keeps the texture in the order it is
-        // handed, which SDL's sized RGBA8 does not ask for. Its filtering stays as SDL set it.
-        gl_->texImage2d(kTexture2d, 0, static_cast<int>(kRgba), w, h, 0, kBgra, kUnsignedInt8888Rev,
-                        nullptr);
         const unsigned before = gl_->ReadBinding();
         gl_->genFramebuffers(1, &framebuffer_);
         gl_->bindFramebuffer(kReadFramebuffer, framebuffer_);

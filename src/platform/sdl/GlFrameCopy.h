@@ -18,6 +18,13 @@
 
 namespace taxi::sdl {
 
+// Gives `texture` (ARGB8888, w x h, made by `renderer` and not yet given pixels) storage in
+// the order its pixels are handed in, where the renderer is SDL's OpenGL one: SDL asks for
+// sized RGBA8, which Mesa's OpenGL keeps in RGBA order, so that every upload swaps red and
+// blue pixel by pixel; this way it is a copy, and sampling it gives the same colours. False
+// (the texture as SDL made it) on any other renderer or where OpenGL refuses.
+bool GiveBgraStorage(SDL_Renderer* renderer, SDL_Texture* texture, int w, int h);
+
 // Whether `texture`, `source` of it (null: the whole), lands on `to` at its own size at whole
 // pixels of the output (no render scale): every pixel's centre is then a texel's centre.
 bool LandsUnscaled(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,

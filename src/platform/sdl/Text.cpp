@@ -8,6 +8,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/sdl/GlFrameCopy.h"
 #include "platform/sdl/SoftwareBlit.h"
 
 namespace taxi::sdl {
@@ -105,15 +106,11 @@ SDL_Surface* FitText(TextFaces& faces, const TextRequest& r, int& size) {
 // A texture of `pixels` (0xAARRGGBB, `pitch` bytes a row), made so that the software
 // renderer can blend it straight into the window's pixels.
 SDL_Texture* TextTexture(SDL_Renderer* renderer, void* pixels, int width, int height, int pitch) {
-    SDL_Texture* texture = nullptr;
-    if (PictureAccess(renderer) == SDL_TEXTUREACCESS_STREAMING) {
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    width, height);
-        if (texture) SDL_UpdateTexture(texture, nullptr, pixels, pitch);
-    } else if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-                   pixels, width, height, 32, pitch, SDL_PIXELFORMAT_ARGB8888)) {
-        texture = SDL_CreateTextureFromSurface(renderer, surface);
-        SDL_FreeSurface(surface);
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             PictureAccess(renderer), width, height);
+    if (texture) {
+        GiveBgraStorage(renderer, texture, width, height);
+        SDL_UpdateTexture(texture, nullptr, pixels, pitch);
     }
     if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     return texture;

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,71 @@ TEST_F(GlFrameCopyTest, UnscaledCopiesShowWhatTheLinearFilterShows) {
     SDL_DestroyTexture(a);
     SDL_DestroyTexture(b);
     SDL_DestroyTexture(back);
+}
+
+// A static texture given BGRA storage shows what one SDL made shows, given its pixels whole or
+// a band of rows at a time (as pictures are handed to their textures); sizes that are no power
+// of two and a single pixel among them. The software renderer's textures are left alone.
+TEST_F(GlFrameCopyTest, ATextureGivenBgraStorageShowsTheSamePixels) {
+    constexpr int kW = 90, kH = 70;
+    Open(kW, kH);
+    if (IsSkipped()) return;
+    struct Case {
+        int w, h;
+        int band;  // rows handed in at a time; 0: all at once
+    };
+    const Case cases[] = {{17, 9, 0}, {1, 1, 0}, {80, 60, 7}, {33, 40, 32}, {64, 32, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        std::vector<uint32_t> pixels(static_cast<size_t>(c.w) * c.h);
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                const uint32_t alpha = y == 0 ? 0xffu : static_cast<uint32_t>(x * 29 + y) & 0xffu;
+                pixels[static_cast<size_t>(y) * c.w + x] =
+                    (Pattern(x, y) & 0x00ffffffu) | alpha << 24;
+            }
+        }
+        std::vector<uint32_t> shown[2];
+        for (int bgra = 0; bgra < 2; ++bgra) {
+            SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                               SDL_TEXTUREACCESS_STATIC, c.w, c.h);
+            ASSERT_NE(t, nullptr);
+            if (bgra) {
+                EXPECT_TRUE(GiveBgraStorage(renderer_, t, c.w, c.h));
+            }
+            const int band = c.band > 0 ? c.band : c.h;
+            for (int y = 0; y < c.h; y += band) {
+                const SDL_Rect rows{0, y, c.w, std::min(band, c.h - y)};
+                SDL_UpdateTexture(t, &rows, pixels.data() + static_cast<size_t>(y) * c.w, c.w * 4);
+            }
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer_, 40, 90, 160, 255);
+            SDL_RenderClear(renderer_);
+            const SDL_Rect at{3, 2, c.w, c.h};
+            SDL_RenderCopy(renderer_, t, nullptr, &at);
+            shown[bgra] = Read(kW, kH);
+            SDL_DestroyTexture(t);
+        }
+        int wrong = 0;
+        for (size_t i = 0; i < shown[0].size(); ++i) wrong += shown[0][i] != shown[1][i];
+        EXPECT_EQ(wrong, 0);
+        // The first row is opaque: it shows as it was handed in.
+        int changed = 0;
+        for (int x = 0; x < c.w; ++x) {
+            changed += (shown[1][static_cast<size_t>(2) * kW + 3 + x] | 0xff000000u) != pixels[x];
+        }
+        EXPECT_EQ(changed, 0);
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(software, nullptr);
+    SDL_Texture* t =
+        SDL_CreateTexture(software, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 8, 8);
+    EXPECT_FALSE(GiveBgraStorage(software, t, 8, 8));
+    SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(software);
+    SDL_FreeSurface(surface);
 }
 
 }  // namespace

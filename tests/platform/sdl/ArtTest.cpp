@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -306,6 +307,94 @@ TEST(ArtOfferedTest, APicturePaintedAheadIsTakenByName) {
     }
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
+}
+
+// Bands painted two at a time, here and on a worker, or one by one without, are handed on in
+// order, each with its own pixels; the first band that cannot be used stops it, with only
+// the bands before it handed on.
+TEST(PaintBandsTest, BandsArePaintedOnTwoThreadsAndHandedOnInOrder) {
+    struct Case {
+        int count;
+        int failing;  // -1: none
+    };
+    const Case cases[] = {{0, -1}, {1, -1}, {2, -1}, {5, -1}, {30, -1}, {1, 0},
+                          {2, 0},  {2, 1},  {5, 2},  {5, 3},  {5, 4},   {6, 5}};
+    BandWorker worker;
+    for (BandWorker* beside : {&worker, static_cast<BandWorker*>(nullptr)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.count << " bands, failing " << c.failing
+                                              << (beside ? ", two threads" : ", one"));
+            std::vector<int> uploaded;
+            std::vector<uint32_t> room;
+            const bool whole = PaintBands(
+                beside, c.count, room,
+                [&](int band, std::vector<uint32_t>& pixels) {
+                    pixels.assign(static_cast<size_t>(band % 3 + 1) * 40,
+                                  0xff000000u | static_cast<uint32_t>(band));
+                    return band != c.failing;
+                },
+                [&](int band, const std::vector<uint32_t>& pixels) {
+                    EXPECT_EQ(pixels.size(), static_cast<size_t>(band % 3 + 1) * 40);
+                    for (uint32_t p : pixels)
+                        ASSERT_EQ(p, 0xff000000u | static_cast<uint32_t>(band));
+                    uploaded.push_back(band);
+                });
+            const int reached = c.failing < 0 ? c.count : c.failing;
+            EXPECT_EQ(whole, c.failing < 0);
+            std::vector<int> expected;
+            for (int band = 0; band < reached; ++band) expected.push_back(band);
+            EXPECT_EQ(uploaded, expected);
+        }
+    }
+}
+
+// Large pictures, whose bands are painted on two threads, reach their textures with the
+// pixels of the picture painted whole on one: odd and even numbers of bands, a last band
+// shorter than the others, tints, and wide shapes kept with a strip of their middle.
+TEST_F(ArtTest, PicturesPaintedInBandsOnTwoThreadsHaveThePixelsOfOnePainting) {
+    struct Case {
+        const char* name;
+        int width, height;
+        float radius, margin;
+        uint32_t tint;
+        bool narrow;
+    };
+    const Case cases[] = {{"title", 560, 280, -1, -1, 0xffffffffu, false},
+                          {"title", 300, 415, -1, -1, 0xc0ff8040u, false},
+                          {"panel-shadow", 660, 940, 40, 12, 0x80ffffffu, true},
+                          {"panel", 640, 920, 40, -1, 0xffffffffu, true},
+                          {"panel", 640, 270, 40, -1, 0xfff0f0f0u, false},
+                          {"button", 600, 110, 30, -1, 0xff3fa0e8u, true},
+                          {"car2", 300, 600, -1, -1, 0xffffffffu, false},
+                          {"coin", 290, 290, -1, -1, 0xffffffffu, false}};
+    Art& art = MakeArt();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.name << " " << c.width << " x " << c.height);
+        art.BeginFrame();
+        const Art::Texture* t =
+            art.Sized(c.name, 0, c.width, c.height, c.radius, c.margin, c.tint, c.narrow);
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(t->texture, nullptr);
+        const int held = t->strip > 0 ? t->left + t->strip + t->right : c.width;
+        EXPECT_EQ(c.narrow, t->strip > 0);
+        art::Canvas whole =
+            t->strip > 0 ? art::PaintPictureNarrow(c.name, 0, c.width, c.height, c.radius, c.margin,
+                                                   0, c.height, t->left, t->strip)
+                         : art::PaintPictureSized(c.name, 0, c.width, c.height, c.radius, c.margin);
+        whole.Multiply(art::FromArgb(c.tint));
+        ASSERT_EQ(whole.HeldColumns(), held);
+        void* pixels = nullptr;
+        int pitch = 0;
+        ASSERT_EQ(SDL_LockTexture(t->texture, nullptr, &pixels, &pitch), 0);
+        std::vector<uint32_t> drawn(static_cast<size_t>(held) * c.height);
+        for (int y = 0; y < c.height; ++y) {
+            std::memcpy(drawn.data() + static_cast<size_t>(y) * held,
+                        static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitch,
+                        static_cast<size_t>(held) * 4);
+        }
+        SDL_UnlockTexture(t->texture);
+        EXPECT_TRUE(drawn == whole.Argb());
+    }
 }
 
 }  // namespace

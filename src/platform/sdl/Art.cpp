@@ -154,6 +154,30 @@ bool PaintSizedBands(const SizedRequest& r, bool smooth, BandWorker* worker,
     return true;
 }
 
+// Finds the first run of rows of a picture kept with a strip whose strip is all opaque: the
+// middle those rows cover. Rows come a band at a time, in order.
+struct OpaqueRows {
+    int from = 0, to = 0;
+    bool ended = false;
+    void Note(const uint32_t* argb, int columns, int y, int count, int left, int strip) {
+        for (int row = 0; row < count && !ended; ++row) {
+            const uint32_t* middle = argb + static_cast<size_t>(row) * columns + left;
+            const bool opaque =
+                std::all_of(middle, middle + strip, [](uint32_t p) { return p >= 0xff000000u; });
+            if (opaque) {
+                if (to == 0) from = y + row;
+                to = y + row + 1;
+            } else if (to > 0) {
+                ended = true;
+            }
+        }
+    }
+};
+
+bool Whole(float v) {
+    return v == std::floor(v) && std::fabs(v) < 1e6f;
+}
+
 // How long pictures offered ahead wait to be asked for.
 constexpr long kOfferedFrames = 10;
 }  // namespace
@@ -273,10 +297,58 @@ void Art::LetGoOfUnused(bool small) {
     }
 }
 
+bool CoveredBy(const Art::Texture& t, const SDL_FRect& to, SDL_Rect& covered) {
+    if (t.strip <= 0 || t.opaqueTo <= t.opaqueFrom || t.width - t.left - t.right <= 0) {
+        return false;
+    }
+    if (to.w != static_cast<float>(t.width) || to.h != static_cast<float>(t.height) ||
+        !Whole(to.x) || !Whole(to.y)) {
+        return false;
+    }
+    covered = {static_cast<int>(to.x) + t.left, static_cast<int>(to.y) + t.opaqueFrom,
+               t.width - t.left - t.right, t.opaqueTo - t.opaqueFrom};
+    return true;
+}
+
 void CopyTexture(SDL_Renderer* renderer, const Art::Texture& t, const SDL_FRect& to,
-                 SDL_Surface* target) {
+                 SDL_Surface* target, const SDL_Rect* hole) {
+    const bool atSize = to.w == static_cast<float>(t.width) &&
+                        to.h == static_cast<float>(t.height) && Whole(to.x) && Whole(to.y);
+    if (!atSize || !target) hole = nullptr;
+    // Copies part `src` of the texture to `dst` (the same size, unless scaled), leaving out
+    // the hole's pixels: the rows above and below it, and beside it the columns left and
+    // right of it.
+    auto copy = [&](const SDL_Rect& src, const SDL_FRect& dst) {
+        if (!hole) {
+            CopyPicture(renderer, target, t.texture, &src, dst);
+            return;
+        }
+        const int x0 = static_cast<int>(dst.x), y0 = static_cast<int>(dst.y);
+        const int x1 = x0 + src.w, y1 = y0 + src.h;
+        const int hx0 = std::clamp(hole->x, x0, x1), hx1 = std::clamp(hole->x + hole->w, x0, x1);
+        const int hy0 = std::clamp(hole->y, y0, y1), hy1 = std::clamp(hole->y + hole->h, y0, y1);
+        auto part = [&](int px0, int py0, int px1, int py1) {
+            if (px1 <= px0 || py1 <= py0) return;
+            const SDL_Rect from{src.x + px0 - x0, src.y + py0 - y0, px1 - px0, py1 - py0};
+            const SDL_FRect into{static_cast<float>(px0), static_cast<float>(py0),
+                                 static_cast<float>(px1 - px0), static_cast<float>(py1 - py0)};
+            CopyPicture(renderer, target, t.texture, &from, into);
+        };
+        if (hx1 <= hx0 || hy1 <= hy0) {
+            part(x0, y0, x1, y1);
+            return;
+        }
+        part(x0, y0, x1, hy0);
+        part(x0, hy0, hx0, hy1);
+        part(hx1, hy0, x1, hy1);
+        part(x0, hy1, x1, y1);
+    };
     if (t.strip <= 0 || t.width <= 0) {
-        CopyPicture(renderer, target, t.texture, nullptr, to);
+        if (!hole) {
+            CopyPicture(renderer, target, t.texture, nullptr, to);
+        } else {
+            copy({0, 0, t.width, t.height}, to);
+        }
         return;
     }
     // Each piece at its own size where `to` is the picture's (as it is drawn), so every
@@ -286,7 +358,7 @@ void CopyTexture(SDL_Renderer* renderer, const Art::Texture& t, const SDL_FRect&
         const SDL_Rect src{fromX, 0, columns, t.height};
         const SDL_FRect dst{to.x + static_cast<float>(toX) * k, to.y,
                             static_cast<float>(columns) * k, to.h};
-        CopyPicture(renderer, target, t.texture, &src, dst);
+        copy(src, dst);
     };
     piece(0, 0, t.left);
     for (int x = t.left; x < t.width - t.right; x += t.strip) {
@@ -352,7 +424,9 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
     e.texture.width = width;
     e.texture.height = height;
     e.bytes = bytes;
+    OpaqueRows opaque;
     auto shape = [&](int columns, int left, int strip, int right) {
+        opaque = OpaqueRows{};
         if (e.texture.texture) SDL_DestroyTexture(e.texture.texture);
         e.texture.texture = NewTexture(renderer_, columns, height, smooth_);
         e.texture.left = left;
@@ -367,23 +441,29 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
         const SizedPixels& p = offered->second;
         if (shape(p.columns, p.left, p.strip, p.right)) {
             SDL_UpdateTexture(e.texture.texture, nullptr, p.argb.data(), p.columns * 4);
+            if (p.strip > 0) opaque.Note(p.argb.data(), p.columns, 0, p.rows, p.left, p.strip);
         }
         offeredSized_.erase(offered);
     } else {
         const SizedRequest request{
             std::string(name), frame, width, height, radius, margin, tint, narrow};
         if (!worker_ && height > kBandRows) worker_ = std::make_unique<BandWorker>();
-        PaintSizedBands(request, smooth_, worker_.get(), band_, shape,
-                        [&](int y, int count, const uint32_t* argb) {
-                            const SDL_Rect rect{
-                                0, y,
-                                e.texture.strip > 0
-                                    ? e.texture.left + e.texture.strip + e.texture.right
-                                    : width,
-                                count};
-                            SDL_UpdateTexture(e.texture.texture, &rect, argb, rect.w * 4);
-                        });
+        PaintSizedBands(
+            request, smooth_, worker_.get(), band_, shape,
+            [&](int y, int count, const uint32_t* argb) {
+                const SDL_Rect rect{0, y,
+                                    e.texture.strip > 0
+                                        ? e.texture.left + e.texture.strip + e.texture.right
+                                        : width,
+                                    count};
+                SDL_UpdateTexture(e.texture.texture, &rect, argb, rect.w * 4);
+                if (e.texture.strip > 0) {
+                    opaque.Note(argb, rect.w, y, count, e.texture.left, e.texture.strip);
+                }
+            });
     }
+    e.texture.opaqueFrom = opaque.from;
+    e.texture.opaqueTo = opaque.to;
     e.lastUsed = frame_;
     sizedBytes_ += e.bytes;
     return &sized_.emplace(key, e).first->second.texture;

@@ -22,6 +22,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_FRect;
+struct SDL_Rect;
 struct SDL_Surface;
 
 namespace taxi::sdl {
@@ -95,6 +96,9 @@ public:
         // a strip of `strip` of its middle ones and `right` columns: CopyTexture() draws the
         // strip as many times as the middle needs. 0: the texture holds every column.
         int left = 0, strip = 0, right = 0;
+        // Columns `left` to `width - right` of rows `opaqueFrom` to `opaqueTo` of such a
+        // picture are all opaque: drawn over something at its size, it covers that there.
+        int opaqueFrom = 0, opaqueTo = 0;
     };
 
     // `smooth`: filter textures when they are scaled (worth it when the renderer is fast).
@@ -161,7 +165,13 @@ private:
 
 // Draws `texture` into `to`, a strip kept for its middle as often as the middle needs; with
 // `target` (the software renderer's pixels), unscaled pieces are blended straight into it.
+// `hole`: pixels left undrawn where the texture is drawn at its size into `target`, for what
+// is drawn over them next covers them (see CoveredBy()).
 void CopyTexture(SDL_Renderer* renderer, const Art::Texture& texture, const SDL_FRect& to,
-                 SDL_Surface* target = nullptr);
+                 SDL_Surface* target = nullptr, const SDL_Rect* hole = nullptr);
+// The pixels that `texture` drawn into `to` at its size with no modulation (colour and
+// opacity 255) into the software renderer's pixels covers, replacing what was there: its
+// opaque middle. False when it covers none for sure.
+bool CoveredBy(const Art::Texture& texture, const SDL_FRect& to, SDL_Rect& covered);
 
 }  // namespace taxi::sdl

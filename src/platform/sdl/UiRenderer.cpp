@@ -77,22 +77,29 @@ void Renderer::DrawUi(World& world) {
             const int n = render::PicturesOfImage(item, units, pictures);
             if (n == 0) continue;
             const render::ScreenPicture& own = pictures[n - 1];
+            const Art::Texture* s = nullptr;
             if (n == 2) {
                 const render::ScreenPicture& shadow = pictures[0];
-                const Art::Texture* s = art_.Sized(shadow.name, 0, static_cast<int>(shadow.at.w),
-                                                   static_cast<int>(shadow.at.h), shadow.radius,
-                                                   shadow.margin, shadow.tint, true);
-                if (s && s->texture) {
-                    SDL_FRect dst = ToFRect(shadow.at);
-                    ClearMods(s->texture, fade);
-                    CopyTexture(renderer_, *s, dst, pixels());
-                }
+                s = art_.Sized(shadow.name, 0, static_cast<int>(shadow.at.w),
+                               static_cast<int>(shadow.at.h), shadow.radius, shadow.margin,
+                               shadow.tint, true);
             }
             const render::PixelRect& at = own.at;
             const SDL_FRect to = ToFRect(at);
-            if (const Art::Texture* t =
-                    art_.Sized(name, 0, static_cast<int>(at.w), static_cast<int>(at.h), own.radius,
-                               own.margin, own.tint, true)) {
+            const Art::Texture* t =
+                art_.Sized(name, 0, static_cast<int>(at.w), static_cast<int>(at.h), own.radius,
+                           own.margin, own.tint, true);
+            if (s && s->texture) {
+                // Where the picture over it is opaque, drawn at its size and not faded, the
+                // shadow would only be painted over.
+                SDL_Rect covered;
+                const bool hole =
+                    t && t->texture && render::ToByte(fade) == 255 && CoveredBy(*t, to, covered);
+                ClearMods(s->texture, fade);
+                CopyTexture(renderer_, *s, ToFRect(pictures[0].at), pixels(),
+                            hole ? &covered : nullptr);
+            }
+            if (t) {
                 ClearMods(t->texture, fade);
                 CopyTexture(renderer_, *t, to, pixels());
                 continue;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "art/Pictures.h"
+#include "support/SoftwareSurface.h"
 
 namespace taxi::sdl {
 namespace {
@@ -394,6 +395,67 @@ TEST_F(ArtTest, PicturesPaintedInBandsOnTwoThreadsHaveThePixelsOfOnePainting) {
         }
         SDL_UnlockTexture(t->texture);
         EXPECT_TRUE(drawn == whole.Argb());
+    }
+}
+
+// A shadow drawn under a wide picture kept with a strip leaves out the pixels the picture's
+// opaque middle covers: the window gets the bytes of both drawn whole, in either format,
+// partly off the window too; a translucent picture or one drawn scaled covers nothing.
+TEST(ArtCoverTest, AShadowLeftOutUnderAnOpaquePictureGivesTheSamePixels) {
+    struct Case {
+        const char* name;
+        int x, y, width, height;
+        float radius, reach;
+        uint32_t tint;
+        bool covers;
+    };
+    const Case cases[] = {{"panel", 40, 180, 640, 920, 40, 10, 0xffffffffu, true},
+                          {"panel", 40, 500, 640, 270, 40, 10, 0xfff4f4f8u, true},
+                          {"button", 140, 300, 440, 150, 40, 8, 0xff3fa0e8u, true},
+                          {"button", -120, 850, 300, 96, 30, 8, 0xffe8a03fu, true},
+                          {"panel", 600, -40, 640, 400, 40, 10, 0xffffffffu, true},
+                          {"panel", 40, 180, 640, 420, 40, 10, 0xc0ffffffu, false}};
+    constexpr int kSize = 1000;
+    for (Uint32 format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << " at " << c.x << ", " << c.y << ", "
+                                              << c.width << " x " << c.height);
+            taxi::testing::SoftwareSurface holed(format, kSize, 7), whole(format, kSize, 7);
+            ASSERT_NE(holed.renderer, nullptr);
+            ASSERT_NE(whole.renderer, nullptr);
+            for (taxi::testing::SoftwareSurface* window : {&holed, &whole}) {
+                Art art(window->renderer, false);
+                art.BeginFrame();
+                const SDL_FRect under{c.x - c.reach, c.y - c.reach + 6, c.width + 2 * c.reach,
+                                      c.height + 2 * c.reach};
+                const SDL_FRect to{static_cast<float>(c.x), static_cast<float>(c.y),
+                                   static_cast<float>(c.width), static_cast<float>(c.height)};
+                const Art::Texture* shadow =
+                    art.Sized("panel-shadow", 0, static_cast<int>(under.w),
+                              static_cast<int>(under.h), c.radius, c.reach, 0xffffffffu, true);
+                const Art::Texture* picture =
+                    art.Sized(c.name, 0, c.width, c.height, c.radius, -1, c.tint, true);
+                ASSERT_NE(shadow, nullptr);
+                ASSERT_NE(picture, nullptr);
+                SDL_Rect covered;
+                const bool covers = CoveredBy(*picture, to, covered);
+                EXPECT_EQ(covers, c.covers);
+                if (covers) {
+                    EXPECT_GT(covered.w, c.width / 2);
+                    EXPECT_GT(covered.h, c.height / 2);
+                }
+                // Drawn a pixel off its size, it covers nothing for sure.
+                SDL_FRect scaled = to;
+                scaled.w += 1;
+                EXPECT_FALSE(CoveredBy(*picture, scaled, covered));
+                const bool hole = window == &holed && CoveredBy(*picture, to, covered);
+                CopyTexture(window->renderer, *shadow, under, window->surface,
+                            hole ? &covered : nullptr);
+                CopyTexture(window->renderer, *picture, to, window->surface);
+                SDL_RenderFlush(window->renderer);
+            }
+            EXPECT_TRUE(taxi::testing::SameBytes(holed, whole));
+        }
     }
 }
 

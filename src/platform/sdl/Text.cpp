@@ -116,6 +116,38 @@ SDL_Texture* TextTexture(SDL_Renderer* renderer, void* pixels, int width, int he
     return texture;
 }
 
+// A texture of `rendered` (a text drawn opaque, 0xAARRGGBB) in `colour`: its glyphs' coverage
+// is the same in any colour, so the text need not be drawn again for another one (a light
+// text's shadow) or a translucent one. `recoloured` is room for the pixels on their way.
+SDL_Texture* RecolouredTexture(SDL_Renderer* renderer, SDL_Surface* rendered, SDL_Color colour,
+                               std::vector<uint32_t>& recoloured) {
+    if (SDL_LockSurface(rendered) != 0) return nullptr;
+    const int w = rendered->w, h = rendered->h;
+    const uint32_t rgb = (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b;
+    const auto* pixels = static_cast<const Uint8*>(rendered->pixels);
+    const bool sameColour =
+        w > 0 && h > 0 && (*reinterpret_cast<const uint32_t*>(pixels) & 0x00ffffffu) == rgb;
+    SDL_Texture* texture = nullptr;
+    if (sameColour && colour.a == 255) {
+        texture = TextTexture(renderer, rendered->pixels, w, h, rendered->pitch);
+    } else {
+        recoloured.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        for (int y = 0; y < h; ++y) {
+            const auto* from = reinterpret_cast<const uint32_t*>(
+                pixels + static_cast<size_t>(y) * static_cast<size_t>(rendered->pitch));
+            uint32_t* to = recoloured.data() + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x) {
+                uint32_t a = from[x] >> 24;
+                if (colour.a != 255) a = (a * colour.a + 127) / 255;
+                to[x] = (sameColour ? from[x] & 0x00ffffffu : rgb) | (a << 24);
+            }
+        }
+        texture = TextTexture(renderer, recoloured.data(), w, h, w * 4);
+    }
+    SDL_UnlockSurface(rendered);
+    return texture;
+}
+
 // Texts offered ahead wait this many frames to be asked for.
 constexpr long kOfferedFrames = 10;
 
@@ -214,7 +246,13 @@ TextCache::TextCache(SDL_Renderer* renderer, const std::vector<std::filesystem::
     : renderer_(renderer), faces_(folders) {}
 
 TextCache::~TextCache() {
+    ForgetRendered();
     for (auto& [key, e] : laid_) SDL_DestroyTexture(e.laid.texture);
+}
+
+void TextCache::ForgetRendered() {
+    if (rendered_.surface) SDL_FreeSurface(rendered_.surface);
+    rendered_ = Rendered{};
 }
 
 bool TextCache::Measure(std::string_view text, int pixelSize, bool bold, int& width, int& height) {
@@ -237,6 +275,7 @@ const std::string& TextCache::KeyOf(std::string_view text, int pixelSize, bool b
     key += 'x';
     AppendNumber(key, maxHeight);
     key += static_cast<char>('0' + static_cast<int>(align));
+    keyColourAt_ = key.size();
     for (Uint8 c : {colour.r, colour.g, colour.b, colour.a}) {
         AppendNumber(key, c);
         key += ',';
@@ -269,22 +308,39 @@ const TextCache::Laid* TextCache::Layout(std::string_view text, int pixelSize, b
         laid = Laid{TextTexture(renderer_, p.argb.data(), p.width, p.height, p.width * 4), p.width,
                     p.height, p.pixelSize};
         offered_.erase(offered);
+    } else if (rendered_.surface &&
+               std::string_view(key).substr(0, keyColourAt_) == rendered_.fit) {
+        // The text just drawn, in another colour.
+        SDL_Surface* surface = rendered_.surface;
+        laid = Laid{RecolouredTexture(renderer_, surface, colour, recoloured_), surface->w,
+                    surface->h, rendered_.pixelSize};
     } else {
-        const TextRequest request{std::string(text), pixelSize, bold,  maxWidth,
-                                  maxHeight,         align,     colour};
+        ForgetRendered();
+        // Drawn opaque, its opacity painted in as its texture is made, and kept for the same
+        // text in another colour next.
+        const TextRequest request{std::string(text),
+                                  pixelSize,
+                                  bold,
+                                  maxWidth,
+                                  maxHeight,
+                                  align,
+                                  SDL_Color{colour.r, colour.g, colour.b, 255}};
         int size = 0;
         SDL_Surface* surface = FitText(faces_, request, size);
         if (!surface) return nullptr;
         if (surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
-            laid = Laid{
-                TextTexture(renderer_, surface->pixels, surface->w, surface->h, surface->pitch),
-                surface->w, surface->h, size};
+            laid = Laid{RecolouredTexture(renderer_, surface, colour, recoloured_), surface->w,
+                        surface->h, size};
+            rendered_.fit.assign(key, 0, keyColourAt_);
+            rendered_.surface = surface;
+            rendered_.pixelSize = size;
         } else {
+            // Another format (whose opacity is not painted in) is made a texture as it is.
             SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
             if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
             laid = Laid{texture, surface->w, surface->h, size};
+            SDL_FreeSurface(surface);
         }
-        SDL_FreeSurface(surface);
     }
     if (!laid.texture) return nullptr;
     auto& entry = laid_[KeyOf(text, pixelSize, bold, maxWidth, maxHeight, align, colour)];
@@ -293,6 +349,7 @@ const TextCache::Laid* TextCache::Layout(std::string_view text, int pixelSize, b
 }
 
 void TextCache::EndFrame() {
+    ForgetRendered();
     ++frame_;
     if (frame_ > kOfferedFrames && !offered_.empty()) offered_.clear();
     if (frame_ % 60 != 0) return;

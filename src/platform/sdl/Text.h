@@ -15,6 +15,7 @@
 #include <SDL_pixels.h>
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
 
@@ -116,8 +117,21 @@ private:
     TextFaces faces_;
     std::unordered_map<std::string, Entry> laid_;
     std::unordered_map<std::string, LaidPixels> offered_;
-    std::string key_;  // the last lookup's key, its room kept for the next
+    std::string key_;         // the last lookup's key, its room kept for the next
+    size_t keyColourAt_ = 0;  // where its colour begins: before it, how the text is fitted
     long frame_ = 0;
+    // The last text drawn, opaque, as it was fitted (its key up to its colour): a text is
+    // often laid out again at once in another colour (a light text, then its shadow), and
+    // its glyphs' coverage does not depend on the colour. Kept until another text is drawn
+    // or the frame ends.
+    struct Rendered {
+        std::string fit;
+        SDL_Surface* surface = nullptr;
+        int pixelSize = 0;
+    };
+    Rendered rendered_;
+    std::vector<uint32_t> recoloured_;  // a text's pixels in another colour on their way
+    void ForgetRendered();
 };
 
 }  // namespace taxi::sdl

@@ -173,5 +173,77 @@ TEST(TextTest, TextsLaidOutOnAnotherThreadAreThoseTheCacheWouldLayOut) {
     EXPECT_EQ(unasked.OfferedCount(), 0u);
 }
 
+// A text laid out again at once in another colour (a light text, then its shadow) is made
+// from the glyphs just rendered: its pixels are those of the text laid out alone in that
+// colour, opaque or translucent, on one line, wrapped or made smaller; a text of another
+// size, box or face in between is rendered anew.
+TEST(TextTest, ATextInAnotherColourHasThePixelsOfItsOwnLayout) {
+    struct Case {
+        const char* text;
+        int pixelSize;
+        bool bold;
+        int maxWidth, maxHeight;
+        Align align;
+        SDL_Color first, then;
+    };
+    const SDL_Color white{255, 255, 255, 255}, shadow{0, 0, 0, 90}, ink{31, 36, 51, 255};
+    const Case cases[] = {
+        {"TAXI TOWN", 80, true, 475, 100, Align::Center, white, shadow},
+        {"PLAY", 64, true, 266, 90, Align::Center, white, {10, 20, 30, 255}},
+        {"LEVEL 1 COMPLETE", 56, true, 594, 80, Align::Center, ink, white},
+        {"Pick them up. Drop them off. Mind the traffic!", 28, false, 640, 40, Align::Center, white,
+         shadow},
+        {"A longer message that has to wrap onto more lines",
+         40,
+         false,
+         300,
+         200,
+         Align::Left,
+         white,
+         {200, 40, 40, 160}},
+        {"MUCH TOO LONG FOR ITS BOX", 60, true, 200, 60, Align::Right, {40, 60, 80, 128}, ink},
+        {"$40", 64, true, 200, 90, Align::Right, shadow, white},
+    };
+    TextSurface canvas;
+    ASSERT_NE(canvas.Renderer(), nullptr);
+    TextCache shared(canvas.Renderer(), kFonts);
+    ASSERT_TRUE(shared.Error().empty()) << shared.Error();
+    auto same = [&](const TextCache::Laid* laid, const Case& c, int pixelSize, SDL_Color colour) {
+        ASSERT_NE(laid, nullptr);
+        TextCache fresh(canvas.Renderer(), kFonts);
+        const TextCache::Laid* alone =
+            fresh.Layout(c.text, pixelSize, c.bold, c.maxWidth, c.maxHeight, c.align, colour);
+        ASSERT_NE(alone, nullptr);
+        EXPECT_EQ(laid->pixelSize, alone->pixelSize);
+        ASSERT_EQ(laid->width, alone->width);
+        ASSERT_EQ(laid->height, alone->height);
+        EXPECT_TRUE(canvas.Pixels(*laid) == canvas.Pixels(*alone));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TextCache::Laid* first =
+            shared.Layout(c.text, c.pixelSize, c.bold, c.maxWidth, c.maxHeight, c.align, c.first);
+        same(first, c, c.pixelSize, c.first);
+        const TextCache::Laid* then =
+            shared.Layout(c.text, c.pixelSize, c.bold, c.maxWidth, c.maxHeight, c.align, c.then);
+        same(then, c, c.pixelSize, c.then);
+        // Another size, then the face or the box changed: not the glyphs just rendered.
+        same(shared.Layout(c.text, c.pixelSize - 8, c.bold, c.maxWidth, c.maxHeight, c.align,
+                           c.first),
+             c, c.pixelSize - 8, c.first);
+        Case other = c;
+        other.bold = !c.bold;
+        same(shared.Layout(c.text, c.pixelSize - 8, other.bold, c.maxWidth, c.maxHeight, c.align,
+                           c.then),
+             other, c.pixelSize - 8, c.then);
+        other = c;
+        other.maxWidth = c.maxWidth / 2;
+        same(shared.Layout(c.text, c.pixelSize - 8, c.bold, other.maxWidth, c.maxHeight, c.align,
+                           c.then),
+             other, c.pixelSize - 8, c.then);
+        shared.EndFrame();
+    }
+}
+
 }  // namespace
 }  // namespace taxi::sdl

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/Descriptor.h"
 #include "engine/Math.h"
@@ -99,5 +100,22 @@ private:
     bool lacksUpdate_ = false;
     bool lacksFixedUpdate_ = false;
 };
+
+// The component as a T, or null when it is none. A type no class derives from (declared
+// final) is told by its descriptor, one comparison; any other by a cast through the class
+// tree, which finds the types derived from it too.
+template <class T>
+T* ComponentAs(Component* c) {
+    using Plain = std::remove_const_t<T>;
+    if constexpr (std::is_final_v<Plain> && requires { Plain::Descriptor(); }) {
+        return &c->Type() == &Plain::Descriptor() ? static_cast<T*>(c) : nullptr;
+    } else {
+        return dynamic_cast<T*>(c);
+    }
+}
+template <class T>
+const T* ComponentAs(const Component* c) {
+    return ComponentAs<const T>(const_cast<Component*>(c));
+}
 
 }  // namespace taxi

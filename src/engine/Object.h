@@ -118,7 +118,7 @@ public:
     T* GetComponent(bool activeOnly = false) const {
         for (const auto& c : components_) {
             if (c->destroyed_) continue;
-            if (T* t = dynamic_cast<T*>(c.get())) {
+            if (T* t = ComponentAs<T>(c.get())) {
                 if (!activeOnly || c->IsActive()) return t;
             }
         }

@@ -275,7 +275,7 @@ struct PhysicsWorld::Impl {
     BodyRecord* Attach(Object& object) {
         BodyRecord* record = Find(object);
         for (const auto& c : object.Components()) {
-            auto* shape = dynamic_cast<ContactBody*>(c.get());
+            auto* shape = ComponentAs<ContactBody>(c.get());
             if (!shape || shape->IsDestroyed()) continue;
             if (!record) record = &MakeBody(object);
             bool known = std::any_of(record->shapes.begin(), record->shapes.end(),

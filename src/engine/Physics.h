@@ -36,7 +36,7 @@ constexpr std::array<const char*, 2> EnumNames(ShapeKind) {
 // Makes its object's contact body move: dynamic bodies are pushed by impulses and contacts,
 // kinematic ones move only as game code places them. An object with a contact body but no
 // rigid body is static.
-class RigidBody : public Component {
+class RigidBody final : public Component {
     TAXI_COMPONENT(RigidBody)
 public:
     BodyType Kind = BodyType::Dynamic;
@@ -60,7 +60,7 @@ protected:
 // The shape an object touches others with. A sensor reports contacts but does not collide.
 // Size, Center and the circle's radius are scaled by the object's world scale (the circle
 // by the larger of x and z); a changed shape takes effect at the next physics step.
-class ContactBody : public Component {
+class ContactBody final : public Component {
     TAXI_COMPONENT(ContactBody)
 public:
     ShapeKind Shape = ShapeKind::Box;

@@ -123,7 +123,7 @@ Button* HitTestControls(World& world, Vec2 point) {
     Button* hit = nullptr;
     // Only a control on an active object takes the pointer.
     for (Component* c : world.ActiveComponentsInOrder()) {
-        auto* button = dynamic_cast<Button*>(c);
+        auto* button = ComponentAs<Button>(c);
         if (!button || !button->IsActive() || !button->Interactable) continue;
         if (ComputeScreenRect(button->GetObject(), world.ScreenSize()).Contains(point))
             hit = button;

@@ -82,7 +82,7 @@ public:
 // A control: when the pointer is released over the control it went down on, while the
 // control is active, it calls Operation (with Argument, if it takes one) on the first
 // component of type ComponentType on Target.
-class Button : public Component {
+class Button final : public Component {
     TAXI_COMPONENT(Button)
 public:
     Ref<Object> Target;

@@ -9,7 +9,7 @@ namespace taxi {
 void CloseZone(Object& zone) {
     if (SpriteRenderer* marker = zone.GetComponent<SpriteRenderer>()) marker->Visible = false;
     for (const auto& component : zone.Components()) {
-        if (auto* body = dynamic_cast<ContactBody*>(component.get())) body->SetEnabled(false);
+        if (auto* body = ComponentAs<ContactBody>(component.get())) body->SetEnabled(false);
     }
 }
 

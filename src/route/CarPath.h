@@ -21,7 +21,7 @@ class NodeScript;
 // In play the route is built once at start and rebuilt 0.5 s later from the game flow's node
 // parent. In the editor the same start-up runs, the guides close or open the route's ends,
 // and EditorUpdate() previews the walk.
-class CarPath : public Component {
+class CarPath final : public Component {
     TAXI_COMPONENT(CarPath)
 public:
     // Approach steps one EditorUpdate() runs after its first.

@@ -8,7 +8,7 @@ namespace taxi {
 
 // A traffic car that drives straight ahead along its own forward axis until it is hit; then
 // it stops for good and its body (child 0) spins away for a fixed number of frames.
-class Traffic : public Component {
+class Traffic final : public Component {
     TAXI_COMPONENT(Traffic)
 public:
     // Scene units per second along the car's own forward (local z) axis.

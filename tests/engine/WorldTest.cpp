@@ -10,6 +10,7 @@
 
 #include "TestComponents.h"
 #include "engine/Object.h"
+#include "engine/Physics.h"
 #include "engine/SceneFile.h"
 #include "engine/Ui.h"
 
@@ -265,6 +266,43 @@ TEST(FindTest, ByPathOfNames) {
 }
 
 // ---------------------------------------------------------------- active flags
+
+// A type derived from one that is not final, with a descriptor of its own.
+class LoudRecorder : public Recorder {
+    TAXI_COMPONENT(LoudRecorder)
+};
+const TypeDescriptor& LoudRecorder::Descriptor() {
+    static const TypeDescriptor d = DescriptorBuilder<LoudRecorder>("LoudRecorder").Build();
+    return d;
+}
+
+// Components are found by type: a final type by its descriptor, any other through the class
+// tree (its derived types too), as a cast would find them.
+TEST(ComponentTypeTest, FoundAsACastFindsThem) {
+    TestWorld w;
+    Object* o = w.world->CreateObject("Mixed");
+    auto* loud = o->AddComponent<LoudRecorder>();
+    auto* button = o->AddComponent<Button>();
+    auto* body = o->AddComponent<ContactBody>();
+    auto* recorder = o->AddComponent<Recorder>();
+    const std::vector<Component*> all = {loud, button, body, recorder};
+    for (Component* c : all) {
+        SCOPED_TRACE(c->Type().name);
+        EXPECT_EQ(ComponentAs<Button>(c), dynamic_cast<Button*>(c));
+        EXPECT_EQ(ComponentAs<ContactBody>(c), dynamic_cast<ContactBody*>(c));
+        EXPECT_EQ(ComponentAs<RigidBody>(c), nullptr);
+        EXPECT_EQ(ComponentAs<Recorder>(c), dynamic_cast<Recorder*>(c));
+        EXPECT_EQ(ComponentAs<LoudRecorder>(c), dynamic_cast<LoudRecorder*>(c));
+        const Component* constant = c;
+        EXPECT_EQ(ComponentAs<Button>(constant), dynamic_cast<const Button*>(constant));
+    }
+    // The first of each type, in the object's order: the derived one counts as a Recorder.
+    EXPECT_EQ(o->GetComponent<Recorder>(), loud);
+    EXPECT_EQ(o->GetComponent<LoudRecorder>(), loud);
+    EXPECT_EQ(o->GetComponent<Button>(), button);
+    EXPECT_EQ(o->GetComponent<const ContactBody>(), body);
+    EXPECT_EQ(o->GetComponent<RigidBody>(), nullptr);
+}
 
 TEST(ActiveTest, ActiveInHierarchyThroughParents) {
     for (int mask = 0; mask < 8; ++mask) {

@@ -104,6 +104,9 @@ struct Screen::PaintingAhead {
     };
     bool smooth = false;
     std::vector<std::filesystem::path> fontFolders;
+    // The thread's faces closed (or never opened): after this, only the frame's thread uses
+    // the font library.
+    bool fontsClosed = false;
     std::mutex mutex;
     std::condition_variable painted;
     std::vector<Picture> pictures;
@@ -152,8 +155,25 @@ struct Screen::PaintingAhead {
         p.state = Picture::State::Painted;
         painted.notify_all();
     }
-    // Every picture painted, by the thread or by the caller; texts the thread has not begun
-    // are left for the frame to lay out.
+    // The thread's work: the texts first, with faces of its own closed as soon as they are
+    // done, then the pictures.
+    void Work() {
+        std::optional<TextFaces> faces;
+        while (Picture* p = Claim(true)) {
+            if (p->kind != Picture::Kind::Text) CloseFonts(faces);
+            Paint(*p, faces);
+        }
+        CloseFonts(faces);
+    }
+    void CloseFonts(std::optional<TextFaces>& faces) {
+        faces.reset();
+        std::lock_guard lock(mutex);
+        if (fontsClosed) return;
+        fontsClosed = true;
+        painted.notify_all();
+    }
+    // Every picture painted, by the thread or by the caller, and the thread's faces closed;
+    // texts the thread has not begun are left for the frame to lay out.
     void Finish() {
         std::optional<TextFaces> none;
         while (Picture* p = Claim(false)) Paint(*p, none);
@@ -162,7 +182,8 @@ struct Screen::PaintingAhead {
             if (p.state == Picture::State::Waiting) p.state = Picture::State::Painted;
         }
         painted.wait(lock, [this] {
-            return std::all_of(pictures.begin(), pictures.end(),
+            return fontsClosed &&
+                   std::all_of(pictures.begin(), pictures.end(),
                                [](const Picture& p) { return p.state == Picture::State::Painted; });
         });
     }
@@ -234,10 +255,7 @@ void Screen::PaintAhead(render::TownPictures town, render::ScreenPictures screen
     if (ahead->pictures.empty()) return;
     try {
         PaintingAhead* work = ahead.get();
-        ahead->thread = std::thread([work] {
-            std::optional<TextFaces> faces;
-            while (PaintingAhead::Picture* p = work->Claim(true)) work->Paint(*p, faces);
-        });
+        ahead->thread = std::thread([work] { work->Work(); });
     } catch (const std::system_error&) {
         // No thread to be had: each is painted as it is first drawn.
         return;
@@ -306,7 +324,7 @@ void Screen::DrawGame(World& world) {
         drawnOnce_ = true;
         TakePaintedAhead();
         if (!audioError_.empty()) world.Services().LogInfo("no sound: " + audioError_);
-        if (!text_->Error().empty()) world.Services().LogError(text_->Error());
+        textErrorToSay_ = true;
     }
 
     if (world.CurrentScene() != drawnScene_) {
@@ -315,6 +333,11 @@ void Screen::DrawGame(World& world) {
         drawnScene_ = world.CurrentScene();
     }
     renderer_->Draw(world, OutputBox(), world.DeltaTime());
+    // Said once the first frame has laid out its texts (the font library starts with them).
+    if (textErrorToSay_) {
+        textErrorToSay_ = false;
+        if (!text_->Error().empty()) world.Services().LogError(text_->Error());
+    }
 
     // A tick as a control goes down, so that a tap is heard before it does anything.
     bool controlPressed = world.Pointer().held && world.PressedControl() != nullptr;

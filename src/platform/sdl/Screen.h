@@ -109,6 +109,7 @@ private:
     struct PaintingAhead;
     std::unique_ptr<PaintingAhead> ahead_;
     bool drawnOnce_ = false;
+    bool textErrorToSay_ = false;
     int drawnScene_ = -1;
     bool wasControlPressed_ = false;
 };

@@ -154,14 +154,9 @@ constexpr long kOfferedFrames = 10;
 }  // namespace
 
 TextFaces::TextFaces(const std::vector<std::filesystem::path>& folders) {
-    {
-        std::lock_guard lock(FontLibraryLock());
-        if (TTF_Init() != 0) {
-            error_ = std::string("cannot start the font library: ") + TTF_GetError();
-            return;
-        }
-    }
-    ttfReady_ = true;
+    // The font library is started with the first face opened: SDL_ttf counts its starts in a
+    // number each text's layout reads, so that it is written only where no other thread can
+    // be laying a text out.
     for (const auto& folder : folders) {
         std::error_code ec;
         if (boldPath_.empty() && std::filesystem::exists(folder / "DejaVuSans-Bold.ttf", ec)) {
@@ -194,6 +189,14 @@ TTF_Font* TextFaces::Font(bool bold, int pixelSize) {
     if (!face.font) {
         {
             std::lock_guard lock(FontLibraryLock());
+            if (!ttfReady_) {
+                if (TTF_Init() != 0) {
+                    error_ = std::string("cannot start the font library: ") + TTF_GetError();
+                    boldPath_.clear();
+                    return nullptr;
+                }
+                ttfReady_ = true;
+            }
             face.font = TTF_OpenFont((bold ? boldPath_ : regularPath_).c_str(), pixelSize);
         }
         if (!face.font) {

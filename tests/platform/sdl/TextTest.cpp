@@ -100,9 +100,9 @@ TEST(TextTest, ATextIsLaidOutAsAFreshCacheLaysItOutWhateverCameBefore) {
     EXPECT_EQ(h, freshH);
 }
 
-// Texts laid out on another thread, with faces of its own, while the cache lays out others on
-// this one, and offered to the cache, are taken as they are first asked for: the pixels and
-// the size of laying them out in the cache itself. Those not asked for are let go.
+// Texts laid out on another thread, with faces of its own, and offered to the cache, are taken
+// as they are first asked for: the pixels and the size of laying them out in the cache
+// itself. Those not asked for are let go.
 TEST(TextTest, TextsLaidOutOnAnotherThreadAreThoseTheCacheWouldLayOut) {
     const TextRequest requests[] = {
         {"PLAY", 60, true, 300, 100, Align::Center, {255, 255, 255, 255}},
@@ -128,17 +128,18 @@ TEST(TextTest, TextsLaidOutOnAnotherThreadAreThoseTheCacheWouldLayOut) {
     TextSurface canvas;
     ASSERT_NE(canvas.Renderer(), nullptr);
     {
+        // This thread's own faces have laid out texts of other sizes before; SDL_ttf's count of
+        // its starts is written only while no other thread lays a text out, as in the window.
+        TextCache busy(canvas.Renderer(), kFonts);
+        for (int size = 10; size < 80; size += 7) {
+            EXPECT_NE(busy.Layout("GARAGE", size, size % 2 == 0, 400, 100, Align::Center), nullptr);
+        }
         std::thread ahead([&] {
             TextFaces faces(kFonts);
             for (size_t i = 0; i < std::size(requests); ++i) {
                 laidOut[i] = faces.LayOut(requests[i], laid[i]);
             }
         });
-        // Meanwhile this thread's own faces open and lay out texts of other sizes.
-        TextCache busy(canvas.Renderer(), kFonts);
-        for (int size = 10; size < 80; size += 7) {
-            EXPECT_NE(busy.Layout("GARAGE", size, size % 2 == 0, 400, 100, Align::Center), nullptr);
-        }
         ahead.join();
     }
     TextCache offered(canvas.Renderer(), kFonts);

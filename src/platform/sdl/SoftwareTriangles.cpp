@@ -27,9 +27,12 @@ bool IsTopLeft(SDL_Point a, SDL_Point b, bool clockwise) {
     return (a.y == b.y && b.x < a.x) || a.y < b.y;
 }
 
-// Division rounding down, for a positive divisor.
+// Division rounding down and up, for a positive divisor.
 int FloorDiv(int n, int d) {
     return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+int CeilDiv(int n, int d) {
+    return -FloorDiv(-n, d);
 }
 
 uint32_t PixelOf(SDL_Color c, bool alphaByte) {
@@ -169,59 +172,21 @@ bool SetUpWalk(const SoftwareCanvas& canvas, SDL_Point a, SDL_Point b, SDL_Point
 // `span(line, first, last, at)` for each row of the walk with pixels inside: `line` is the
 // row's pixel at x0, `first` and `last` the first and last pixel inside counted from it, `at`
 // the edge functions at x0 on that row.
-// floor(n / d) for an n that moves by `step` a row (d > 0), kept as a quotient and a
-// remainder from row to row.
-struct RowBound {
-    int q = 0, r = 0, d = 1, stepQ = 0, stepR = 0;
-    void Start(int n, int divisor, int step) {
-        d = divisor;
-        q = FloorDiv(n, d);
-        r = n - q * d;
-        stepQ = FloorDiv(step, d);
-        stepR = step - stepQ * d;
-    }
-    void Next() {
-        q += stepQ;
-        r += stepR;
-        if (r >= d) {
-            r -= d;
-            ++q;
-        }
-    }
-};
-
 template <class Span>
 void Walk(const SoftwareCanvas& canvas, TriangleWalk& walk, Span&& span) {
     const int width = walk.x1 - walk.x0;
-    // Pixel x of a row is in where at + x * across + bias >= 0 for every edge: from the first
-    // x that reaches it on an edge whose function grows across the row (ceil(-(at + bias) /
-    // across)), to the last on one whose function falls (floor((at + bias) / -across)); an
-    // edge along the row lets all of it in or none.
-    RowBound bound[3];
-    int flat[3];
-    for (int i = 0; i < 3; ++i) {
-        const int start = walk.at[i] + walk.bias[i];
-        const int across = walk.across[i];
-        if (across > 0) {
-            bound[i].Start(across - 1 - start, across, -walk.down[i]);
-        } else if (across < 0) {
-            bound[i].Start(start, -across, walk.down[i]);
-        }
-        flat[i] = start;
-    }
     uint32_t* line = canvas.pixels + static_cast<size_t>(walk.y0) * canvas.stride + walk.x0;
     for (int y = walk.y0; y < walk.y1; ++y, line += canvas.stride) {
+        // Pixel x of the row is in where at + x * across + bias >= 0 for every edge.
         int first = 0, last = width - 1;
         for (int i = 0; i < 3; ++i) {
+            const int start = walk.at[i] + walk.bias[i];
             if (walk.across[i] > 0) {
-                first = std::max(first, bound[i].q);
-                bound[i].Next();
+                first = std::max(first, CeilDiv(-start, walk.across[i]));
             } else if (walk.across[i] < 0) {
-                last = std::min(last, bound[i].q);
-                bound[i].Next();
-            } else {
-                if (flat[i] < 0) last = -1;
-                flat[i] += walk.down[i];
+                last = std::min(last, FloorDiv(start, -walk.across[i]));
+            } else if (start < 0) {
+                last = -1;
             }
         }
         if (first <= last) span(line, first, last, walk.at);

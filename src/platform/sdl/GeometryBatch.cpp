@@ -24,20 +24,17 @@ void GeometryBatch::Add(SDL_Texture* texture, const SDL_Vertex* corners, int cou
         }
         if (target_ && FillPolygon(canvas_, corners, count, blending_)) return;
         if (!blending_) blending_ = SwitchesToBlending(corners, count);
-    } else if (target_ && texture) {
+    } else if (SoftwareTexture pixels; target_ && texture && ReadTexture(texture, pixels)) {
         // Textured polygons blend whatever the renderer's draw mode: the call's blending
-        // matters to them not at all.
+        // matters to them not at all. (A texture that cannot be read keeps its polygons in
+        // one call to SDL.)
         Submit();
         if (!synced_) {
             SDL_RenderFlush(renderer_);
             if (!ReadCanvas(renderer_, target_, canvas_)) target_ = nullptr;
             synced_ = true;
         }
-        SoftwareTexture pixels;
-        if (target_ && ReadTexture(texture, pixels) &&
-            BlitPolygon(canvas_, pixels, corners, count)) {
-            return;
-        }
+        if (target_ && BlitPolygon(canvas_, pixels, corners, count)) return;
     }
     int base = static_cast<int>(vertices_.size());
     vertices_.insert(vertices_.end(), corners, corners + count);

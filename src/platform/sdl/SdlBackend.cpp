@@ -15,6 +15,7 @@
 #include "engine/World.h"
 #include "platform/sdl/Art.h"
 #include "platform/sdl/AudioDevice.h"
+#include "platform/sdl/FrameClock.h"
 #include "platform/sdl/VideoPlayer.h"
 #include "render/Png.h"
 
@@ -30,10 +31,6 @@ constexpr double kVsyncSlack = 0.002;
 
 bool IsInvisibleDriver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-}
-
-double Seconds(uint64_t ticks) {
-    return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 // The window's icon: the classic taxi.
@@ -328,10 +325,7 @@ bool SdlBackend::NextFrame(World& world, double& realDeltaTime, PointerSample& p
     if (target > 0) {
         double interval = 1.0 / target - (vsync_ ? kVsyncSlack : 0.0);
         double due = Seconds(lastFrame_) + interval;
-        double now = Seconds(SDL_GetPerformanceCounter());
-        if (due - now > 0.002) SDL_Delay(static_cast<Uint32>((due - now - 0.001) * 1000));
-        while (Seconds(SDL_GetPerformanceCounter()) < due) {
-        }
+        WaitUntil(due);
         Pump();
         WaitWhilePaused();
         if (quit_) {

@@ -7,6 +7,7 @@
 
 #include "engine/World.h"
 #include "platform/sdl/Art.h"
+#include "platform/sdl/FrameClock.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlConvert.h"
 #include "platform/sdl/Text.h"
@@ -17,10 +18,6 @@ namespace taxi::sdl {
 namespace {
 
 constexpr double kVideoFrame = 1.0 / 60.0;
-
-double Seconds(uint64_t ticks) {
-    return static_cast<double>(ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
-}
 
 void ResetMods(SDL_Texture* texture) {
     SDL_SetTextureColorMod(texture, 255, 255, 255);
@@ -134,10 +131,7 @@ void SdlBackend::PlayVideo(World& world) {
         }
 
         const double due = Seconds(began) + kVideoFrame - (vsync_ ? 0.002 : 0.0);
-        const double now = Seconds(SDL_GetPerformanceCounter());
-        if (due - now > 0.002) SDL_Delay(static_cast<Uint32>((due - now - 0.001) * 1000));
-        while (Seconds(SDL_GetPerformanceCounter()) < due) {
-        }
+        WaitUntil(due);
     }
 
     // A window closed during the video closes the video too, unwatched.

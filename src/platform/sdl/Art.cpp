@@ -2,10 +2,6 @@
 
 #include <SDL.h>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -248,13 +244,6 @@ void BandWorker::Run() {
         painted_ = painted;
         busy_ = false;
         done_.notify_one();
-        lock.unlock();
-#ifdef __GLIBC__
-        // What the bands took from this thread's own heap goes back to the system once the
-        // picture is done, as the drawing thread's large blocks do.
-        malloc_trim(0);
-#endif
-        lock.lock();
     }
 }
 

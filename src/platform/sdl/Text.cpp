@@ -143,8 +143,6 @@ SDL_Texture* RecolouredTexture(SDL_Renderer* renderer, SDL_Surface* rendered, SD
             }
         }
         texture = TextTexture(renderer, recoloured.data(), w, h, w * 4);
-        recoloured.clear();
-        recoloured.shrink_to_fit();
     }
     SDL_UnlockSurface(rendered);
     return texture;

@@ -188,60 +188,36 @@ BandWorker::~BandWorker() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         quit_ = true;
-        pending_ = false;
     }
     wake_.notify_one();
     thread_.join();
 }
 
-void BandWorker::Start(const PaintBand& paint, int from, int to) {
+void BandWorker::Start(const PaintBand& paint, int band) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         paint_ = &paint;
-        from_ = from;
-        to_ = to;
-        painted_ = 0;
-        rooms_.resize(static_cast<size_t>(to - from));
-        pending_ = true;
+        band_ = band;
+        busy_ = true;
     }
     wake_.notify_one();
 }
 
-bool BandWorker::TakeBack() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!pending_) return false;
-    pending_ = false;
-    return true;
-}
-
-int BandWorker::Wait() {
+bool BandWorker::Wait() {
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return !pending_ && !busy_; });
-    return painted_;
-}
-
-void BandWorker::Release() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    rooms_.clear();
-    rooms_.shrink_to_fit();
+    done_.wait(lock, [this] { return !busy_; });
+    return answer_;
 }
 
 void BandWorker::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return pending_ || quit_; });
+        wake_.wait(lock, [this] { return busy_ || quit_; });
         if (quit_) return;
-        pending_ = false;
-        busy_ = true;
-        const int from = from_, to = to_;
         lock.unlock();
-        int painted = 0;
-        for (int band = from; band < to; ++band) {
-            if (!(*paint_)(band, rooms_[static_cast<size_t>(band - from)])) break;
-            ++painted;
-        }
+        const bool answer = (*paint_)(band_, pixels_);
         lock.lock();
-        painted_ = painted;
+        answer_ = answer;
         busy_ = false;
         done_.notify_one();
     }
@@ -249,30 +225,21 @@ void BandWorker::Run() {
 
 bool PaintBands(BandWorker* worker, int count, std::vector<uint32_t>& pixels,
                 const PaintBand& paint, const HandBand& hand) {
-    const int half = worker && count > 1 ? (count + 1) / 2 : count;
-    if (half < count) worker->Start(paint, half, count);
-    bool whole = true;
-    for (int band = 0; band < half && whole; ++band) {
-        whole = paint(band, pixels);
-        if (whole) hand(band, pixels);
+    for (int band = 0; band < count;) {
+        const bool beside = worker && band + 1 < count;
+        if (beside) worker->Start(paint, band + 1);
+        const bool here = paint(band, pixels);
+        // The worker's band is waited for whatever this one gave: it is painting still.
+        const bool there = beside && worker->Wait();
+        if (!here) return false;
+        hand(band, pixels);
+        ++band;
+        if (!beside) continue;
+        if (!there) return false;
+        hand(band, worker->Pixels());
+        ++band;
     }
-    if (half == count) return whole;
-    if (worker->TakeBack()) {
-        // Not begun (the worker was not given a core in time): painted here.
-        for (int band = half; band < count && whole; ++band) {
-            whole = paint(band, pixels);
-            if (whole) hand(band, pixels);
-        }
-        return whole;
-    }
-    // The worker's bands are waited for whatever these gave: it is painting still.
-    const int painted = worker->Wait();
-    if (whole) {
-        for (int band = half; band < half + painted; ++band) hand(band, worker->Pixels(band));
-        whole = painted == count - half;
-    }
-    worker->Release();
-    return whole;
+    return true;
 }
 
 SizedPixels PaintSized(const SizedRequest& request, bool smooth) {

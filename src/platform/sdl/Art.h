@@ -54,41 +54,32 @@ SizedPixels PaintSized(const SizedRequest& request, bool smooth);
 using PaintBand = std::function<bool(int band, std::vector<uint32_t>& pixels)>;
 using HandBand = std::function<void(int band, const std::vector<uint32_t>& pixels)>;
 
-// A thread that paints bands beside the thread that asks, made for PaintBands().
+// A thread that paints one band at a time beside the thread that asks, made for PaintBands().
 class BandWorker {
 public:
     BandWorker();
     ~BandWorker();
     BandWorker(const BandWorker&) = delete;
     BandWorker& operator=(const BandWorker&) = delete;
-    // Starts painting bands `from` to `to` - 1, each into a room of its own, up to the first
-    // that cannot be used.
-    void Start(const PaintBand& paint, int from, int to);
-    // Takes the bands back if the worker has not begun them (true: it never will).
-    bool TakeBack();
-    // Waits for the bands begun and gives how many of them can be used, from the first.
-    int Wait();
-    const std::vector<uint32_t>& Pixels(int band) const {
-        return rooms_[static_cast<size_t>(band - from_)];
-    }
-    // Gives back the room of the bands painted.
-    void Release();
+    // Starts `paint(band, Pixels())`; Wait() gives its answer once it is done.
+    void Start(const PaintBand& paint, int band);
+    bool Wait();
+    const std::vector<uint32_t>& Pixels() const { return pixels_; }
 
 private:
     void Run();
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     const PaintBand* paint_ = nullptr;
-    int from_ = 0, to_ = 0, painted_ = 0;
-    std::vector<std::vector<uint32_t>> rooms_;
-    bool pending_ = false, busy_ = false, quit_ = false;
+    int band_ = 0;
+    std::vector<uint32_t> pixels_;
+    bool busy_ = false, answer_ = false, quit_ = false;
     std::thread thread_;
 };
 
-// Paints bands 0 to `count` - 1 and hands each on here, in order: with `worker`, the first
-// half here, one by one (in `pixels`), while the worker paints the second half beside it,
-// which is painted here too if the worker has not begun it by then. At the first band that
-// cannot be used the rest is left, and the answer is false.
+// Paints bands 0 to `count` - 1 and hands each on here, in order: with `worker`, two at a
+// time, one here (in `pixels`) and the next on the worker; without, one by one. At the first
+// band that cannot be used the rest is left, and the answer is false.
 bool PaintBands(BandWorker* worker, int count, std::vector<uint32_t>& pixels,
                 const PaintBand& paint, const HandBand& hand);
 

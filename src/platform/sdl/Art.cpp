@@ -76,8 +76,8 @@ SDL_Texture* MakeTexture(SDL_Renderer* renderer, const art::Canvas& canvas, bool
 // with its middle kept as a strip may begin again whole, when its shapes turn out not alike
 // across the middle. False when nothing took its pixels.
 template <class Shape, class Rows>
-bool PaintSizedBands(const SizedRequest& r, bool smooth, BandWorker* worker,
-                     std::vector<uint32_t>& band, Shape&& shape, Rows&& rows) {
+bool PaintSizedBands(const SizedRequest& r, bool smooth, std::vector<uint32_t>& band, Shape&& shape,
+                     Rows&& rows) {
     const art::PictureInfo& info = art::DescribePicture(r.name);
     const int width = r.width, height = r.height;
     const art::Rgba tintColour = art::FromArgb(r.tint);
@@ -98,24 +98,18 @@ bool PaintSizedBands(const SizedRequest& r, bool smooth, BandWorker* worker,
         // Only the columns kept are painted, as long as every shape is known alike across
         // the middle; else the picture is kept whole.
         if (width - 2 * side >= 2 * kStripColumns && shape(keptWidth, side, kStripColumns, side)) {
-            const bool alike = PaintBands(
-                worker, (height + kBandRows - 1) / kBandRows, band,
-                [&](int b, std::vector<uint32_t>& pixels) {
-                    const int y = b * kBandRows;
-                    art::Canvas canvas = art::PaintPictureNarrow(
-                        r.name, r.frame, width, height, r.radius, r.margin, y,
-                        std::min(kBandRows, height - y), side, kStripColumns);
-                    if (!canvas.MiddleAlike()) return false;
-                    if (tinted) canvas.Multiply(tintColour);
-                    pixels.resize(static_cast<size_t>(keptWidth) *
-                                  static_cast<size_t>(canvas.Rows()));
-                    canvas.WriteArgb(pixels.data(), keptWidth, 0, canvas.Rows());
-                    return true;
-                },
-                [&](int b, const std::vector<uint32_t>& pixels) {
-                    const int y = b * kBandRows;
-                    rows(y, std::min(kBandRows, height - y), pixels.data());
-                });
+            band.resize(static_cast<size_t>(keptWidth) * kBandRows);
+            bool alike = true;
+            for (int y = 0; alike && y < height; y += kBandRows) {
+                art::Canvas canvas =
+                    art::PaintPictureNarrow(r.name, r.frame, width, height, r.radius, r.margin, y,
+                                            std::min(kBandRows, height - y), side, kStripColumns);
+                alike = canvas.MiddleAlike();
+                if (!alike) break;
+                if (tinted) canvas.Multiply(tintColour);
+                canvas.WriteArgb(band.data(), keptWidth, 0, canvas.Rows());
+                rows(y, canvas.Rows(), band.data());
+            }
             if (alike) return true;
         }
     }
@@ -129,22 +123,13 @@ bool PaintSizedBands(const SizedRequest& r, bool smooth, BandWorker* worker,
         }
     };
     if (static_cast<long>(width) * height > kPaintInRowsFrom && paintsInRows) {
-        PaintBands(
-            worker, (height + kBandRows - 1) / kBandRows, band,
-            [&](int b, std::vector<uint32_t>& pixels) {
-                const int y = b * kBandRows;
-                art::Canvas canvas =
-                    art::PaintPictureRows(r.name, r.frame, width, height, r.radius, r.margin, y,
-                                          std::min(kBandRows, height - y));
-                if (tinted) canvas.Multiply(tintColour);
-                pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(canvas.Rows()));
-                canvas.WriteArgb(pixels.data(), width, 0, canvas.Rows());
-                return true;
-            },
-            [&](int b, const std::vector<uint32_t>& pixels) {
-                const int y = b * kBandRows;
-                rows(y, std::min(kBandRows, height - y), pixels.data());
-            });
+        for (int y = 0; y < height; y += kBandRows) {
+            art::Canvas canvas =
+                art::PaintPictureRows(r.name, r.frame, width, height, r.radius, r.margin, y,
+                                      std::min(kBandRows, height - y));
+            if (tinted) canvas.Multiply(tintColour);
+            hand(canvas);
+        }
     } else {
         art::Canvas canvas =
             art::PaintPictureSized(r.name, r.frame, width, height, r.radius, r.margin);
@@ -182,72 +167,12 @@ bool Whole(float v) {
 constexpr long kOfferedFrames = 10;
 }  // namespace
 
-BandWorker::BandWorker() : thread_([this] { Run(); }) {}
-
-BandWorker::~BandWorker() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        quit_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-}
-
-void BandWorker::Start(const PaintBand& paint, int band) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        paint_ = &paint;
-        band_ = band;
-        busy_ = true;
-    }
-    wake_.notify_one();
-}
-
-bool BandWorker::Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return !busy_; });
-    return answer_;
-}
-
-void BandWorker::Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return busy_ || quit_; });
-        if (quit_) return;
-        lock.unlock();
-        const bool answer = (*paint_)(band_, pixels_);
-        lock.lock();
-        answer_ = answer;
-        busy_ = false;
-        done_.notify_one();
-    }
-}
-
-bool PaintBands(BandWorker* worker, int count, std::vector<uint32_t>& pixels,
-                const PaintBand& paint, const HandBand& hand) {
-    for (int band = 0; band < count;) {
-        const bool beside = worker && band + 1 < count;
-        if (beside) worker->Start(paint, band + 1);
-        const bool here = paint(band, pixels);
-        // The worker's band is waited for whatever this one gave: it is painting still.
-        const bool there = beside && worker->Wait();
-        if (!here) return false;
-        hand(band, pixels);
-        ++band;
-        if (!beside) continue;
-        if (!there) return false;
-        hand(band, worker->Pixels());
-        ++band;
-    }
-    return true;
-}
-
 SizedPixels PaintSized(const SizedRequest& request, bool smooth) {
     SizedPixels p;
     p.smooth = smooth;
     std::vector<uint32_t> band;
     PaintSizedBands(
-        request, smooth, nullptr, band,
+        request, smooth, band,
         [&](int columns, int left, int strip, int right) {
             p.columns = columns;
             p.rows = request.height;
@@ -447,10 +372,8 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
     } else {
         const SizedRequest request{
             std::string(name), frame, width, height, radius, margin, tint, narrow};
-        if (!worker_ && height > kBandRows) worker_ = std::make_unique<BandWorker>();
         PaintSizedBands(
-            request, smooth_, worker_.get(), band_, shape,
-            [&](int y, int count, const uint32_t* argb) {
+            request, smooth_, band_, shape, [&](int y, int count, const uint32_t* argb) {
                 const SDL_Rect rect{0, y,
                                     e.texture.strip > 0
                                         ? e.texture.left + e.texture.strip + e.texture.right

@@ -2,18 +2,12 @@
 
 // The game's pictures as SDL textures, painted on first use and kept. Names are those of
 // art/Pictures.h; an unknown name gets the generic tile, so a scene can never make drawing
-// fail. A large picture is painted a band of rows at a time, two bands at once: one here,
-// the next on a worker thread beside it.
+// fail.
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -48,40 +42,6 @@ struct SizedPixels {
 // Paints `request` as an Art made with `smooth` paints it in Sized(). Touches nothing of SDL's,
 // so that any thread may.
 SizedPixels PaintSized(const SizedRequest& request, bool smooth);
-
-// `paint(band, pixels)` fills `pixels` (its room reused from band to band) with a band of a
-// picture and says whether the band can be used; `hand(band, pixels)` takes it on.
-using PaintBand = std::function<bool(int band, std::vector<uint32_t>& pixels)>;
-using HandBand = std::function<void(int band, const std::vector<uint32_t>& pixels)>;
-
-// A thread that paints one band at a time beside the thread that asks, made for PaintBands().
-class BandWorker {
-public:
-    BandWorker();
-    ~BandWorker();
-    BandWorker(const BandWorker&) = delete;
-    BandWorker& operator=(const BandWorker&) = delete;
-    // Starts `paint(band, Pixels())`; Wait() gives its answer once it is done.
-    void Start(const PaintBand& paint, int band);
-    bool Wait();
-    const std::vector<uint32_t>& Pixels() const { return pixels_; }
-
-private:
-    void Run();
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    const PaintBand* paint_ = nullptr;
-    int band_ = 0;
-    std::vector<uint32_t> pixels_;
-    bool busy_ = false, answer_ = false, quit_ = false;
-    std::thread thread_;
-};
-
-// Paints bands 0 to `count` - 1 and hands each on here, in order: with `worker`, two at a
-// time, one here (in `pixels`) and the next on the worker; without, one by one. At the first
-// band that cannot be used the rest is left, and the answer is false.
-bool PaintBands(BandWorker* worker, int count, std::vector<uint32_t>& pixels,
-                const PaintBand& paint, const HandBand& hand);
 
 class Art {
 public:
@@ -152,9 +112,8 @@ private:
     size_t sizedBytes_ = 0;
     long frame_ = 0;
     int paintedThisFrame_ = 0;
-    std::string key_;                     // the last lookup's key, its room kept for the next
-    std::vector<uint32_t> band_;          // pixels on their way to a texture, a band of rows
-    std::unique_ptr<BandWorker> worker_;  // made with the first picture of more than a band
+    std::string key_;             // the last lookup's key, its room kept for the next
+    std::vector<uint32_t> band_;  // pixels on their way to a texture, a band of rows
     std::unordered_map<std::string, art::Canvas> offered_;
     std::unordered_map<std::string, SizedPixels> offeredSized_;
     // The key of a picture for Get(), and of a sized one, built in key_.

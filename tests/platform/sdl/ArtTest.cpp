@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -310,49 +309,10 @@ TEST(ArtOfferedTest, APicturePaintedAheadIsTakenByName) {
     SDL_FreeSurface(surface);
 }
 
-// Bands painted two at a time, here and on a worker, or one by one without, are handed on in
-// order, each with its own pixels; the first band that cannot be used stops it, with only
-// the bands before it handed on.
-TEST(PaintBandsTest, BandsArePaintedOnTwoThreadsAndHandedOnInOrder) {
-    struct Case {
-        int count;
-        int failing;  // -1: none
-    };
-    const Case cases[] = {{0, -1}, {1, -1}, {2, -1}, {5, -1}, {30, -1}, {1, 0},
-                          {2, 0},  {2, 1},  {5, 2},  {5, 3},  {5, 4},   {6, 5}};
-    BandWorker worker;
-    for (BandWorker* beside : {&worker, static_cast<BandWorker*>(nullptr)}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << c.count << " bands, failing " << c.failing
-                                              << (beside ? ", two threads" : ", one"));
-            std::vector<int> uploaded;
-            std::vector<uint32_t> room;
-            const bool whole = PaintBands(
-                beside, c.count, room,
-                [&](int band, std::vector<uint32_t>& pixels) {
-                    pixels.assign(static_cast<size_t>(band % 3 + 1) * 40,
-                                  0xff000000u | static_cast<uint32_t>(band));
-                    return band != c.failing;
-                },
-                [&](int band, const std::vector<uint32_t>& pixels) {
-                    EXPECT_EQ(pixels.size(), static_cast<size_t>(band % 3 + 1) * 40);
-                    for (uint32_t p : pixels)
-                        ASSERT_EQ(p, 0xff000000u | static_cast<uint32_t>(band));
-                    uploaded.push_back(band);
-                });
-            const int reached = c.failing < 0 ? c.count : c.failing;
-            EXPECT_EQ(whole, c.failing < 0);
-            std::vector<int> expected;
-            for (int band = 0; band < reached; ++band) expected.push_back(band);
-            EXPECT_EQ(uploaded, expected);
-        }
-    }
-}
-
-// Large pictures, whose bands are painted on two threads, reach their textures with the
-// pixels of the picture painted whole on one: odd and even numbers of bands, a last band
+// Large pictures, painted a band of rows at a time, reach their textures with the pixels of
+// the picture painted whole: odd and even numbers of bands, a last band
 // shorter than the others, tints, and wide shapes kept with a strip of their middle.
-TEST_F(ArtTest, PicturesPaintedInBandsOnTwoThreadsHaveThePixelsOfOnePainting) {
+TEST_F(ArtTest, PicturesPaintedInBandsHaveThePixelsOfOnePainting) {
     struct Case {
         const char* name;
         int width, height;

@@ -143,6 +143,8 @@ SDL_Texture* RecolouredTexture(SDL_Renderer* renderer, SDL_Surface* rendered, SD
             }
         }
         texture = TextTexture(renderer, recoloured.data(), w, h, w * 4);
+        recoloured.clear();
+        recoloured.shrink_to_fit();
     }
     SDL_UnlockSurface(rendered);
     return texture;
@@ -317,6 +319,8 @@ const TextCache::Laid* TextCache::Layout(std::string_view text, int pixelSize, b
         SDL_Surface* surface = rendered_.surface;
         laid = Laid{RecolouredTexture(renderer_, surface, colour, recoloured_), surface->w,
                     surface->h, rendered_.pixelSize};
+        // A text has one shadow.
+        ForgetRendered();
     } else {
         ForgetRendered();
         // Drawn opaque, its opacity painted in as its texture is made, and kept for the same

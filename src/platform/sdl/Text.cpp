@@ -350,7 +350,7 @@ const TextCache::Laid* TextCache::Layout(std::string_view text, int pixelSize, b
         }
     }
     if (!laid.texture) return nullptr;
-    auto& entry = laid_[KeyOf(text, pixelSize, bold, maxWidth, maxHeight, align, colour)];
+    auto& entry = laid_[key];
     entry = Entry{laid, frame_};
     return &entry.laid;
 }

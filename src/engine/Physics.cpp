@@ -223,8 +223,19 @@ struct BodyRecord {
     bool yawKnown = false;
     b2Vec2 positionBeforeStep;
     float angleBeforeStep = 0;
+    b2Vec2 centerBeforeStep;
+    // Whether the last step left the body exactly as it found it (its place, turn and centre
+    // to the bit): then its broad-phase bounds already fit where it stands.
+    bool heldStill = false;
     size_t index = 0;  // in PhysicsWorld::Impl::bodies
 };
+
+bool SameBits(const b2Vec2& a, const b2Vec2& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 BodyRecord& RecordOf(b2Fixture& fixture) {
     return *reinterpret_cast<BodyRecord*>(fixture.GetBody()->GetUserData().pointer);
@@ -240,6 +251,12 @@ struct PhysicsWorld::Impl {
     std::unordered_map<const Object*, BodyRecord*> byObject;
     // Objects whose physics components were loaded since the last step.
     std::vector<Ref<Object>> pending;
+    // Whether a proxy was touched since the last step (a body's type or a shape's filter
+    // changed), which Box2D pairs up at the start of the next step only once some body was
+    // placed: see Step.
+    bool proxiesTouched = false;
+    // A kinematic body left where it stood in this round of refreshes (see Refresh).
+    BodyRecord* keptInPlace = nullptr;
 
     Impl() {
         world.SetContactListener(&collector);
@@ -313,6 +330,8 @@ struct PhysicsWorld::Impl {
 
     void ApplyKind(BodyRecord& record, BodyType kind) {
         record.body->SetType(kind == BodyType::Static ? b2_staticBody : b2_dynamicBody);
+        proxiesTouched = true;
+        record.heldStill = false;
         record.body->SetFixedRotation(kind == BodyType::Kinematic);
         record.kind = kind;
         record.massStale = true;
@@ -343,14 +362,17 @@ struct PhysicsWorld::Impl {
                 filter.maskBits = 0;
             }
             s.fixture->SetFilterData(filter);
+            proxiesTouched = true;
             s.on = on;
         }
         bool enabled = anyOn && record.object->ActiveInHierarchy();
         if (record.body->IsEnabled() != enabled) record.body->SetEnabled(enabled);
     }
 
-    // Brings the body in line with its object and components before a step.
-    void Refresh(BodyRecord& record) {
+    // Brings the body in line with its object and components before a step. `beforeStep`:
+    // called for every body just before the world steps, rather than for one body between
+    // steps.
+    void Refresh(BodyRecord& record, bool beforeStep) {
         Object& object = *record.object;
         // Most bodies stand still between steps (zones, parked cars, the hidden levels'
         // bodies): their placement is worked out again only once something above moved.
@@ -394,8 +416,20 @@ struct PhysicsWorld::Impl {
         }
         const GroundPose& pose = record.pose;
         if (kind == BodyType::Kinematic || pose != record.synced) {
-            // A dynamic body keeps its velocity through the move.
-            body.SetTransform(ToBox2D(pose.x, pose.z), ToBox2DAngle(pose.yaw));
+            const b2Vec2 position = ToBox2D(pose.x, pose.z);
+            const float angle = ToBox2DAngle(pose.yaw);
+            // A kinematic body is put back where its object is before every step, as contacts
+            // may have pushed it. One that the last step left exactly where its object still
+            // is would be placed to the same bits, and its shapes' bounds, refitted from the
+            // same placement, would stay as they are: it is left alone (a parked car, a car
+            // waiting at a crossing).
+            if (beforeStep && kind == BodyType::Kinematic && record.heldStill &&
+                SameBits(body.GetPosition(), position) && SameBits(body.GetAngle(), angle)) {
+                if (!keptInPlace) keptInPlace = &record;
+            } else {
+                // A dynamic body keeps its velocity through the move.
+                body.SetTransform(position, angle);
+            }
             record.synced = pose;
         }
         if (kind == BodyType::Kinematic) {
@@ -421,7 +455,7 @@ struct PhysicsWorld::Impl {
     // The object's body set up for an operation called between steps, made now if need be.
     BodyRecord* BodyFor(Object& object) {
         BodyRecord* record = Attach(object);
-        if (record) Refresh(*record);
+        if (record) Refresh(*record, false);
         return record;
     }
 };
@@ -442,17 +476,43 @@ void PhysicsWorld::Step(float dt, std::vector<ContactEvent>& began) {
     }
     im.pending.clear();
 
+    // Box2D stops a fast body short of a solid static shape (continuous collision) and does
+    // nothing else in that part of its step: between two of its dynamic bodies (ours, the
+    // kinematic ones included) and with sensors it never acts. So it runs only while some
+    // static body with a solid shape is switched on.
+    bool solidStatic = false;
+    im.keptInPlace = nullptr;
     for (const auto& record : im.bodies) {
-        im.Refresh(*record);
-        record->positionBeforeStep = record->body->GetPosition();
-        record->angleBeforeStep = record->body->GetAngle();
+        im.Refresh(*record, true);
+        const b2Body& body = *record->body;
+        record->positionBeforeStep = body.GetPosition();
+        record->angleBeforeStep = body.GetAngle();
+        record->centerBeforeStep = body.GetWorldCenter();
+        if (!solidStatic && record->kind == BodyType::Static && body.IsEnabled()) {
+            solidStatic = std::any_of(record->shapes.begin(), record->shapes.end(),
+                                      [](const ShapeSlot& s) { return s.on && !s.spec.sensor; });
+        }
     }
+    // Placing a body also tells Box2D to pair up, at the start of its step, the proxies moved
+    // or touched since the last one; a touched proxy would otherwise wait for the end of the
+    // step. So when one was touched, a body kept in place above is placed after all.
+    if (im.keptInPlace && im.proxiesTouched) {
+        b2Body& body = *im.keptInPlace->body;
+        body.SetTransform(im.keptInPlace->positionBeforeStep, im.keptInPlace->angleBeforeStep);
+    }
+    im.world.SetContinuousPhysics(solidStatic);
 
     im.collector.began.clear();
     im.world.Step(dt, kVelocityIterations, kPositionIterations);
+    im.proxiesTouched = false;
 
     for (const auto& record : im.bodies) {
-        if (record->kind == BodyType::Dynamic && record->body->IsEnabled()) im.WriteBack(*record);
+        const b2Body& body = *record->body;
+        if (record->kind == BodyType::Dynamic && body.IsEnabled()) im.WriteBack(*record);
+        record->heldStill = record->kind == BodyType::Kinematic &&
+                            SameBits(body.GetPosition(), record->positionBeforeStep) &&
+                            SameBits(body.GetAngle(), record->angleBeforeStep) &&
+                            SameBits(body.GetWorldCenter(), record->centerBeforeStep);
     }
 
     // One event per pair of objects, even when several of their shapes began to touch.

@@ -172,6 +172,88 @@ TEST_F(PhysicsTest, KinematicCarTouchesDynamicBoxWhichAnImpulseThenPushesAway) {
     EXPECT_EQ(Log(box).seen.size(), 1u);
 }
 
+// A parked kinematic car rammed by something much heavier is pushed within each step, and
+// put back where its object stands before the next: it never reaches the zone behind it.
+TEST_F(PhysicsTest, ParkedKinematicCarIsPutBackAfterEveryPush) {
+    Object* car = Make("Car", {0, 0, 0}, kCar, "Player");
+    car->SetEulerAngles({0, 90, 0});  // (a turn of zero would not stay the same bits)
+    Object* behind = Make("Behind", {3, 0, 0}, kZone);
+    Frames(10);  // parked: nothing moves it for a while
+    Object* ram = Make("Ram", {-3, 0, 0}, {.kind = BodyType::Dynamic, .mass = 1e9f});
+    ram->GetComponent<RigidBody>()->SetVelocity({3, 0, 0});
+    Frames(90);
+    ASSERT_FALSE(Log(car).seen.empty());
+    EXPECT_EQ(Log(car).seen[0].other, ram);
+    EXPECT_GT(ram->Position().x, -1.0f) << "the ram should have reached the car";
+    EXPECT_TRUE(Log(behind).seen.empty()) << "the car's body was carried away from its object";
+    EXPECT_EQ(car->Position().x, 0.0f);
+}
+
+// A shape switched on beside a switched-off one on a parked car (the body stays on, only the
+// shape's filter changes) touches the zone it stands in at the very next step, as it does
+// when the car has just been placed.
+TEST_F(PhysicsTest, ShapeSwitchedOnInAZoneTouchesItAtTheNextStep) {
+    for (bool placed : {false, true}) {
+        SCOPED_TRACE(placed ? "car placed in the same step" : "car parked");
+        world_ = std::make_unique<World>(types_);
+        Object* zone = Make("Zone", {0, 0, 0}, kZone);
+        Object* car = Make("Car", {0, 0, 0}, kCar);
+        car->SetEulerAngles({0, 30, 0});  // (a turn of zero would not stay the same bits)
+        car->GetComponent<ContactBody>()->Center = {0, 0, 10};  // well clear of the zone
+        auto* bumper = car->AddComponent<ContactBody>();
+        bumper->Enabled = false;
+        // One step a frame.
+        auto step = [&] { W().Frame(0.025, PointerSample{}); };
+        for (int i = 0; i < 5; ++i) step();
+        ASSERT_TRUE(Log(zone).seen.empty());
+        bumper->Enabled = true;
+        if (placed) car->SetPosition({0.01f, 0, 0});
+        step();
+        EXPECT_EQ(Log(zone).seen.size(), 1u);
+    }
+}
+
+// A fast body meets a thin solid static wall however the wall came to be solid and switched
+// on, and passes through a sensor wall (reporting it).
+TEST_F(PhysicsTest, FastBodyStopsAtASolidStaticWall) {
+    enum class Wall { Solid, SensorMadeSolid, SwitchedOnLater, Sensor };
+    struct Case {
+        const char* name;
+        Wall wall;
+    };
+    const Case cases[] = {
+        {"solid from the start", Wall::Solid},
+        {"a sensor made solid", Wall::SensorMadeSolid},
+        {"switched off, then on", Wall::SwitchedOnLater},
+        {"a sensor", Wall::Sensor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world_ = std::make_unique<World>(types_);
+        const bool sensor = c.wall == Wall::SensorMadeSolid || c.wall == Wall::Sensor;
+        Object* wall =
+            Make("Wall", {0, 0, 0}, {.kind = std::nullopt, .size = {0.1f, 1, 4}, .sensor = sensor});
+        Object* puck =
+            Make("Puck", {-10, 0, 0},
+                 {.kind = BodyType::Dynamic, .shape = ShapeKind::Circle, .radius = 0.1f});
+        auto* shape = wall->GetComponent<ContactBody>();
+        if (c.wall == Wall::SwitchedOnLater) shape->SetEnabled(false);
+        Frames(3);
+        if (c.wall == Wall::SensorMadeSolid) shape->Sensor = false;
+        if (c.wall == Wall::SwitchedOnLater) shape->SetEnabled(true);
+        // As fast as Box2D lets a body go, 2 units a step: from before the thin wall to past
+        // it within a step.
+        puck->GetComponent<RigidBody>()->SetVelocity({100, 0, 0});
+        Frames(10);
+        EXPECT_EQ(Log(wall).seen.size(), 1u);
+        if (c.wall == Wall::Sensor) {
+            EXPECT_GT(puck->Position().x, 5.0f);
+        } else {
+            EXPECT_LT(puck->Position().x, 0.0f) << "the puck went through the wall";
+        }
+    }
+}
+
 TEST_F(PhysicsTest, SpinFromAHitTurnsOnlyAboutUp) {
     // A tilted traffic car struck off-centre by a puck.
     Object* traffic = Make("Traffic", {0, 0.3f, 0}, {.kind = BodyType::Dynamic, .size = {1, 1, 2}});

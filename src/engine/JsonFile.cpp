@@ -3,7 +3,6 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -291,12 +290,12 @@ private:
             return builder_.number_unsigned(value);
         }
         // The general parser reads a double with strtod where the decimal point is the
-        // locale's; here only where it is '.', from a copy that ends where the token does.
+        // locale's; here only where it is '.'. from_chars rounds to nearest as strtod does,
+        // so the value is the same; one out of range is the general parser's to read.
         if (*std::localeconv()->decimal_point != '.') return false;
-        number_.assign(start, p);
-        char* end = nullptr;
-        const Json::number_float_t value = std::strtod(number_.c_str(), &end);
-        if (end != number_.c_str() + number_.size() || !std::isfinite(value)) return false;
+        Json::number_float_t value = 0;
+        const std::from_chars_result read = std::from_chars(start, p, value);
+        if (read.ec != std::errc() || read.ptr != p || !std::isfinite(value)) return false;
         // The builder keeps the value, not the token it was written as.
         return builder_.number_float(value, Json::string_t());
     }
@@ -305,7 +304,6 @@ private:
     const char* end_;
     DocumentBuilder& builder_;
     std::string text_;
-    std::string number_;
 };
 
 }  // namespace

@@ -55,6 +55,10 @@ TEST(JsonFileTest, TextsReadAsTheGeneralParserReadsThem) {
         "-9223372036854775809",  // past it: a double
         "[0.1, 1E5, 1e-5, 2.5e+3, -7.25, 123.456e-7, 1.7976931348623157e308]",
         "[4.9e-324, 2.2250738585072014e-308]",  // the smallest double, the smallest normal one
+        "1.00000000000000011102230246251565404236316680908203125",       // halfway: to the even one
+        "1.00000000000000011102230246251565404236316680908203126",       // just past halfway
+        "[0.30000000000000004, 2.2250738585072011e-308, 7.038531e-26]",  // hard to round
+        "3.14159265358979323846264338327950288419716939937510",  // more digits than a double's
         "[true, false, null, \"\", \"plain text\"]",
         R"(["escaped \" quote", "tab\tin", "\u00e9", "caf\u00c3\u00a9"])",
         "\"caf\xc3\xa9\"",           // UTF-8 in a string

@@ -21,6 +21,8 @@ constexpr size_t kParserReasonLimit = 400;
 // text with a stack of its own, and the open lists and objects are kept here, so nothing on
 // the way recurses.
 class DocumentBuilder {
+    static constexpr size_t kFirstMembers = 4;
+
 public:
     explicit DocumentBuilder(Json& root) : root_(root) {}
 
@@ -39,14 +41,20 @@ public:
     bool end_array() { return Close(); }
 
     bool key(Json::string_t& name) {
-        Json& object = *open_.back();
-        size_t before = object.size();
-        Json& slot = object[name];
-        if (object.size() == before) {
-            error_ = Path() + ": duplicate key " + QuoteInput(name);
-            return false;
+        // The object's members in the order read; a key is looked for among them as the
+        // object itself would look, and the name is moved in rather than copied.
+        Json::object_t& members = open_.back()->get_ref<Json::object_t&>();
+        for (const auto& member : members) {
+            if (member.first == name) {
+                error_ = Path() + ": duplicate key " + QuoteInput(name);
+                return false;
+            }
         }
-        slot_ = &slot;
+        // Most objects of a game file have a few members: room for four at once spares the
+        // first regrowths, each of which copies the names already in.
+        if (members.empty()) members.reserve(kFirstMembers);
+        members.emplace_back(std::move(name), nullptr);
+        slot_ = &members.back().second;
         return true;
     }
 

@@ -44,6 +44,7 @@ TEST(JsonFileTest, TextsReadAsTheGeneralParserReadsThem) {
         R"( [ ] )",
         "{}",
         "\t{ \"a\" :\r\n{ \"b\" : [ [ ], { } ] } }\n",
+        R"({"a": 1, "b": [2], "c": {"d": 3}, "e": "x", "f": null, "g": true, "h": -1.5})",
         "0",
         "-0",
         "-0.0",
@@ -96,9 +97,18 @@ TEST(JsonFileTest, BadTextIsRefusedAsTheGeneralParserRefusesIt) {
     std::string error;
     EXPECT_FALSE(ParseJsonText(deep, read, error));
     EXPECT_NE(error.find("nested deeper than 1024 levels"), std::string::npos) << error;
-    std::string duplicate;
-    EXPECT_FALSE(ParseJsonText(R"({"objects": [{"name": "a", "name": "b"}]})", read, duplicate));
-    EXPECT_EQ(duplicate, "/objects/0: duplicate key \"name\"");
+    // A key written twice, the quick way and (with an escape in the text) the general way; the
+    // keys before it are kept apart from it, however many there are.
+    const std::string duplicates[] = {
+        R"({"objects": [{"name": "a", "name": "b"}]})",
+        R"({"objects": [{"name": "a\u0062", "name": "b"}]})",
+        R"({"objects": [{"a": 1, "b": 2, "c": 3, "d": 4, "e": 5, "name": "a", "name": "b"}]})",
+    };
+    for (const std::string& text : duplicates) {
+        std::string duplicate;
+        EXPECT_FALSE(ParseJsonText(text, read, duplicate)) << text;
+        EXPECT_EQ(duplicate, "/objects/0: duplicate key \"name\"") << text;
+    }
 }
 
 }  // namespace

@@ -7,9 +7,6 @@
 namespace taxi::render {
 
 namespace {
-// Rows in a band: small enough that near and far rows (which cost differently) are shared
-// out evenly.
-constexpr int kBand = 16;
 constexpr int kMaxThreads = 4;
 }  // namespace
 
@@ -27,10 +24,12 @@ int UsableCores() {
 
 RowWorkers::RowWorkers(int threads) {
     if (threads <= 0) threads = std::min(UsableCores(), kMaxThreads);
+    ran_.assign(static_cast<size_t>(std::max(threads - 1, 0)), 0);
     for (int i = 1; i < threads; ++i) threads_.emplace_back([this, i] { Work(i); });
 }
 
 RowWorkers::~RowWorkers() {
+    Finish();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -41,8 +40,8 @@ RowWorkers::~RowWorkers() {
 
 void RowWorkers::Bands(int part, int rows, const std::function<void(int, int)>& job) const {
     const int parts = static_cast<int>(threads_.size()) + 1;
-    for (int begin = part * kBand; begin < rows; begin += parts * kBand) {
-        job(begin, std::min(begin + kBand, rows));
+    for (int begin = part * kBandRows; begin < rows; begin += parts * kBandRows) {
+        job(begin, std::min(begin + kBandRows, rows));
     }
 }
 
@@ -51,39 +50,58 @@ void RowWorkers::Run(int rows, const std::function<void(int, int)>& job) {
         Bands(0, rows, job);
         return;
     }
+    // One reference: small enough for std::function to keep without an allocation.
+    const struct {
+        const RowWorkers& workers;
+        const std::function<void(int, int)>& job;
+        int rows;
+    } run{*this, job, rows};
+    const std::function<void(int)> part = [&run](int p) {
+        run.workers.Bands(p, run.rows, run.job);
+    };
+    Start(part);
+    Bands(0, rows, job);
+    Finish();
+}
+
+void RowWorkers::Start(const std::function<void(int)>& job) {
+    if (threads_.empty()) return;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        job_ = &job;
-        rows_ = rows;
-        pending_ = static_cast<int>(threads_.size());
-        ++generation_;
+        std::unique_lock<std::mutex> lock(mutex_);
+        // Room in the queue: the job kQueued before this one has run everywhere.
+        done_.wait(lock, [this] { return started_ - LeastRun() < kQueued; });
+        queue_[started_ % kQueued] = &job;
+        ++started_;
     }
     wake_.notify_all();
-    Bands(0, rows, job);
+}
+
+void RowWorkers::Finish() {
+    if (threads_.empty()) return;
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
-    job_ = nullptr;
+    done_.wait(lock, [this] { return LeastRun() == started_; });
+}
+
+unsigned long RowWorkers::LeastRun() const {
+    return ran_.empty() ? started_ : *std::min_element(ran_.begin(), ran_.end());
 }
 
 void RowWorkers::Work(int index) {
-    unsigned long seen = 0;
     for (;;) {
-        const std::function<void(int, int)>* job = nullptr;
-        int rows = 0;
+        const std::function<void(int)>* job = nullptr;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-            if (stop_) return;
-            seen = generation_;
-            job = job_;
-            rows = rows_;
+            const unsigned long ran = ran_[index - 1];
+            wake_.wait(lock, [&] { return stop_ || started_ != ran; });
+            if (started_ == ran) return;
+            job = queue_[ran % kQueued];
         }
-        Bands(index, rows, *job);
+        (*job)(index);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            --pending_;
+            ++ran_[index - 1];
         }
-        done_.notify_one();
+        done_.notify_all();
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -48,6 +50,38 @@ TEST(RowWorkersTest, TheRowsAreSharedOutAndRunReturnsWhenAllAreDone) {
         EXPECT_EQ(done, 480);  // nothing still running once Run returns
         EXPECT_EQ(ids.size(), 3u);
         EXPECT_TRUE(ids.count(std::this_thread::get_id()));  // the caller works too
+    }
+}
+
+// Jobs handed out with Start() run on every other thread, each thread running them in the
+// order started, while the caller goes on; more of them than the queue holds wait for room;
+// Finish() returns once all have run. Without other threads, nothing runs.
+TEST(RowWorkersTest, StartedJobsRunInOrderOnTheOtherThreadsUntilFinish) {
+    for (int threads : {1, 2, 4}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        RowWorkers workers(threads);
+        std::mutex mutex;
+        std::vector<std::vector<int>> ran(static_cast<size_t>(threads));
+        std::vector<std::function<void(int)>> jobs;
+        constexpr int kJobs = 3 * RowWorkers::kQueued + 1;
+        for (int k = 0; k < kJobs; ++k) {
+            jobs.emplace_back([&, k](int part) {
+                if (k % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                std::lock_guard<std::mutex> lock(mutex);
+                ran[static_cast<size_t>(part)].push_back(k);
+            });
+        }
+        for (int round = 0; round < 3; ++round) {
+            for (auto& parts : ran) parts.clear();
+            for (const auto& job : jobs) workers.Start(job);
+            workers.Finish();
+            std::vector<int> all(kJobs);
+            for (int k = 0; k < kJobs; ++k) all[static_cast<size_t>(k)] = k;
+            EXPECT_TRUE(ran[0].empty());  // the caller's part is the caller's to run
+            for (int part = 1; part < threads; ++part) {
+                EXPECT_EQ(ran[static_cast<size_t>(part)], all) << "part " << part;
+            }
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sdl/DeferredPixels.h"
 #include "platform/sdl/GlFrameCopy.h"
 #include "platform/sdl/SoftwareBlit.h"
 
@@ -236,16 +237,23 @@ bool CoveredBy(const Art::Texture& t, const SDL_FRect& to, SDL_Rect& covered) {
 }
 
 void CopyTexture(SDL_Renderer* renderer, const Art::Texture& t, const SDL_FRect& to,
-                 SDL_Surface* target, const SDL_Rect* hole) {
+                 SDL_Surface* target, const SDL_Rect* hole, DeferredPixels* deferred) {
     const bool atSize = to.w == static_cast<float>(t.width) &&
                         to.h == static_cast<float>(t.height) && Whole(to.x) && Whole(to.y);
     if (!atSize || !target) hole = nullptr;
+    auto out = [&](const SDL_Rect* src, const SDL_FRect& dst) {
+        if (deferred) {
+            deferred->CopyPicture(t.texture, src, dst);
+        } else {
+            CopyPicture(renderer, target, t.texture, src, dst);
+        }
+    };
     // Copies part `src` of the texture to `dst` (the same size, unless scaled), leaving out
     // the hole's pixels: the rows above and below it, and beside it the columns left and
     // right of it.
     auto copy = [&](const SDL_Rect& src, const SDL_FRect& dst) {
         if (!hole) {
-            CopyPicture(renderer, target, t.texture, &src, dst);
+            out(&src, dst);
             return;
         }
         const int x0 = static_cast<int>(dst.x), y0 = static_cast<int>(dst.y);
@@ -257,7 +265,7 @@ void CopyTexture(SDL_Renderer* renderer, const Art::Texture& t, const SDL_FRect&
             const SDL_Rect from{src.x + px0 - x0, src.y + py0 - y0, px1 - px0, py1 - py0};
             const SDL_FRect into{static_cast<float>(px0), static_cast<float>(py0),
                                  static_cast<float>(px1 - px0), static_cast<float>(py1 - py0)};
-            CopyPicture(renderer, target, t.texture, &from, into);
+            out(&from, into);
         };
         if (hx1 <= hx0 || hy1 <= hy0) {
             part(x0, y0, x1, y1);
@@ -270,7 +278,7 @@ void CopyTexture(SDL_Renderer* renderer, const Art::Texture& t, const SDL_FRect&
     };
     if (t.strip <= 0 || t.width <= 0) {
         if (!hole) {
-            CopyPicture(renderer, target, t.texture, nullptr, to);
+            out(nullptr, to);
         } else {
             copy({0, 0, t.width, t.height}, to);
         }

@@ -21,6 +21,8 @@ struct SDL_Surface;
 
 namespace taxi::sdl {
 
+class DeferredPixels;
+
 // A picture painted at exactly its size, as Art::Sized() is asked for it.
 struct SizedRequest {
     std::string name;
@@ -125,9 +127,11 @@ private:
 // Draws `texture` into `to`, a strip kept for its middle as often as the middle needs; with
 // `target` (the software renderer's pixels), unscaled pieces are blended straight into it.
 // `hole`: pixels left undrawn where the texture is drawn at its size into `target`, for what
-// is drawn over them next covers them (see CoveredBy()).
+// is drawn over them next covers them (see CoveredBy()). With `deferred` (gathering what is
+// drawn into `target`), the pieces are gathered there.
 void CopyTexture(SDL_Renderer* renderer, const Art::Texture& texture, const SDL_FRect& to,
-                 SDL_Surface* target = nullptr, const SDL_Rect* hole = nullptr);
+                 SDL_Surface* target = nullptr, const SDL_Rect* hole = nullptr,
+                 DeferredPixels* deferred = nullptr);
 // The pixels that `texture` drawn into `to` at its size with no modulation (colour and
 // opacity 255) into the software renderer's pixels covers, replacing what was there: its
 // opaque middle. False when it covers none for sure.

@@ -22,7 +22,11 @@ void GeometryBatch::Add(SDL_Texture* texture, const SDL_Vertex* corners, int cou
             if (!ReadCanvas(renderer_, target_, canvas_)) target_ = nullptr;
             synced_ = true;
         }
-        if (target_ && FillPolygon(canvas_, corners, count, blending_)) return;
+        DeferredPixels* gather = Gathering();
+        if (target_ && (gather ? gather->Fill(canvas_, corners, count, blending_)
+                               : FillPolygon(canvas_, corners, count, blending_))) {
+            return;
+        }
         if (!blending_) blending_ = SwitchesToBlending(corners, count);
     } else if (SoftwareTexture pixels; target_ && texture && ReadTexture(texture, pixels)) {
         // Textured polygons blend whatever the renderer's draw mode: the call's blending
@@ -34,7 +38,11 @@ void GeometryBatch::Add(SDL_Texture* texture, const SDL_Vertex* corners, int cou
             if (!ReadCanvas(renderer_, target_, canvas_)) target_ = nullptr;
             synced_ = true;
         }
-        if (target_ && BlitPolygon(canvas_, pixels, corners, count)) return;
+        DeferredPixels* gather = Gathering();
+        if (target_ && (gather ? gather->Blit(canvas_, pixels, corners, count)
+                               : BlitPolygon(canvas_, pixels, corners, count))) {
+            return;
+        }
     }
     int base = static_cast<int>(vertices_.size());
     vertices_.insert(vertices_.end(), corners, corners + count);
@@ -47,6 +55,7 @@ void GeometryBatch::Add(SDL_Texture* texture, const SDL_Vertex* corners, int cou
 
 void GeometryBatch::Submit() {
     if (vertices_.empty()) return;
+    if (deferred_) deferred_->Sync();
     // Part of a call whose polygons are filled here too: if one of them has switched SDL's
     // blending on, the rest are drawn with it on, as one call would have drawn them.
     const bool blend = blend_ || blending_;

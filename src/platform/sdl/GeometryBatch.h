@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/sdl/DeferredPixels.h"
 #include "platform/sdl/SoftwareTriangles.h"
 
 namespace taxi::sdl {
@@ -22,10 +23,15 @@ public:
     // (SoftwareTarget), or null: every polygon then goes to SDL.
     void SetTarget(SDL_Surface* target);
     SDL_Surface* Target() const { return target_; }
+    // Where the polygons drawn here are gathered rather than drawn at once, or null.
+    void SetDeferred(DeferredPixels* deferred) { deferred_ = deferred; }
     long TriangleCount() const { return triangles_; }
     void ResetCount() { triangles_ = 0; }
 
 private:
+    DeferredPixels* Gathering() const {
+        return deferred_ && deferred_->Active() ? deferred_ : nullptr;
+    }
     // Hands what is gathered to SDL, as part of the call the batch stands for.
     void Submit();
 
@@ -45,6 +51,7 @@ private:
     // canvas_ read then.
     bool synced_ = false;
     SoftwareCanvas canvas_;
+    DeferredPixels* deferred_ = nullptr;
 };
 
 }  // namespace taxi::sdl

@@ -20,6 +20,10 @@ Renderer::Renderer(SDL_Renderer* renderer, Art& art, TextCache& text, GroundPath
       text_(text),
       batch_(renderer),
       workers_(ground == GroundPath::Rows ? 0 : 1),
+      paintBand_([this](int begin, int end) {
+          flatLayer_.DrawRows(rows_.out, rows_.stride, begin, end, rows_.fill);
+      }),
+      paintPart_([this](int part) { workers_.Bands(part, rows_.height, paintBand_); }),
       ground_(ground),
       groundCopy_(renderer) {}
 
@@ -39,6 +43,7 @@ void Renderer::Draw(World& world, const render::Letterbox& box, float dt) {
     SDL_Surface* target = SoftwareTarget(renderer_);
     if (target && !WritesPlainly(renderer_, target)) target = nullptr;
     batch_.SetTarget(target);
+    batch_.SetDeferred(target ? &deferred_ : nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, 18, 18, 24, 255);
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -60,15 +65,24 @@ void Renderer::Draw(World& world, const render::Letterbox& box, float dt) {
         } else {
             DrawFlatLayer(background);
         }
-        town_.PaintStanding(*this);
-        batch_.Flush();
     } else {
         SDL_SetRenderDrawColor(renderer_, render::ToByte(background.r),
                                render::ToByte(background.g), render::ToByte(background.b), 255);
         SDL_RenderFillRect(renderer_, &clip);
     }
+    // What the software renderer draws from here is gathered (the rows, if any, are being
+    // painted meanwhile) and drawn by every thread at the end, or before SDL draws anything.
+    if (target && !deferred_.Active()) {
+        batch_.Flush();
+        deferred_.Begin(renderer_, target, clip.y, nullptr);
+    }
+    if (town_.HasCamera()) {
+        town_.PaintStanding(*this);
+        batch_.Flush();
+    }
     if (drawScreens_) DrawUi(world);
     batch_.Flush();
+    deferred_.End();
     SDL_RenderSetClipRect(renderer_, nullptr);
     text_.EndFrame();
 }
@@ -83,7 +97,8 @@ void Renderer::DrawFlatLayer(const Color& background) {
     // The software renderer draws into the window's pixels: the rows are painted there
     // straight, where copying them from a texture would put them. What is queued (the
     // clear) is drawn first.
-    if (SDL_Surface* target = SoftwareTarget(renderer_); target && PaintsInto(target, dst)) {
+    SDL_Surface* target = SoftwareTarget(renderer_);
+    if (target && PaintsInto(target, dst)) {
         stride = target->pitch / 4;
         out = static_cast<uint32_t*>(target->pixels) + static_cast<size_t>(dst.y) * stride + dst.x;
     } else {
@@ -96,24 +111,21 @@ void Renderer::DrawFlatLayer(const Color& background) {
             return;
         }
     }
-    const uint32_t fill = render::ToArgb({background.r, background.g, background.b, 1});
+    rows_.out = out;
+    rows_.stride = stride;
+    rows_.height = h;
+    rows_.fill = render::ToArgb({background.r, background.g, background.b, 1});
     flatLayer_.Prepare(town_.View(), town_.FlatPictures(), w, h);
-    // The job holds one reference, small enough for std::function to keep without an
-    // allocation each frame.
-    struct {
-        uint32_t* out;
-        int stride;
-        uint32_t fill;
-        const render::FlatLayer& layer;
-    } job{out, stride, fill, flatLayer_};
-    workers_.Run(h, [&job](int begin, int end) {
-        job.layer.DrawRows(job.out, job.stride, begin, end, job.fill);
-    });
-    if (groundLocked_) {
-        SDL_UnlockTexture(groundTarget_);
-        groundLocked_ = false;
-        if (!groundCopy_.CopyTo(dst)) SDL_RenderCopy(renderer_, groundTarget_, nullptr, &dst);
+    if (!groundLocked_) {
+        // Into the window's pixels: the other threads begin their rows now, this one lays out
+        // what is drawn over them first.
+        deferred_.Begin(renderer_, target, dst.y, &paintPart_);
+        return;
     }
+    workers_.Run(h, paintBand_);
+    SDL_UnlockTexture(groundTarget_);
+    groundLocked_ = false;
+    if (!groundCopy_.CopyTo(dst)) SDL_RenderCopy(renderer_, groundTarget_, nullptr, &dst);
 }
 
 bool Renderer::PaintsInto(SDL_Surface* target, const SDL_Rect& dst) const {
@@ -285,9 +297,19 @@ void Renderer::Billboard(std::string_view picture, const Vec3& at, float size, r
     SDL_SetTextureColorMod(use->texture, colour.r, colour.g, colour.b);
     SDL_SetTextureAlphaMod(use->texture, colour.a);
     if (angle != 0) {
+        deferred_.Sync();
         SDL_RenderCopyExF(renderer_, use->texture, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
     } else {
-        CopyPicture(renderer_, batch_.Target(), use->texture, nullptr, dst);
+        Copy(use->texture, nullptr, dst, batch_.Target());
+    }
+}
+
+void Renderer::Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& to,
+                    SDL_Surface* target) {
+    if (deferred_.Active()) {
+        deferred_.CopyPicture(texture, source, to);
+    } else {
+        CopyPicture(renderer_, target, texture, source, to);
     }
 }
 

@@ -7,12 +7,14 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/Math.h"
 #include "platform/sdl/Art.h"
+#include "platform/sdl/DeferredPixels.h"
 #include "platform/sdl/GeometryBatch.h"
 #include "platform/sdl/GlFrameCopy.h"
 #include "platform/sdl/Text.h"
@@ -82,6 +84,11 @@ private:
     void Line(const Vec3& a, const Vec3& b, float width, render::Rgba8 colour) override;
     void Billboard(std::string_view picture, const Vec3& at, float size, render::Rgba8 colour,
                    float angle, bool sized) override;
+    // A picture copied as CopyPicture() copies it into `target`, gathered where the frame's
+    // drawing is.
+    void Copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& to,
+              SDL_Surface* target);
+    DeferredPixels* Deferred() { return deferred_.Active() ? &deferred_ : nullptr; }
     // A polygon in camera space, clipped, projected and added to the batch.
     void DrawPolygon(const render::ClipVertex* corners, int count, SDL_Texture* texture = nullptr);
 
@@ -93,6 +100,17 @@ private:
     render::TexelCache texels_;
     render::FlatLayer flatLayer_;
     render::RowWorkers workers_;
+    // With the software renderer, what is drawn over the rows, gathered while they are painted.
+    DeferredPixels deferred_{workers_};
+    // The rows of this frame's flat layer: where they go, and the jobs that paint a band of
+    // them and a part's bands (made once, so that a frame allocates nothing for them).
+    struct {
+        uint32_t* out = nullptr;
+        int stride = 0, height = 0;
+        uint32_t fill = 0;
+    } rows_;
+    const std::function<void(int, int)> paintBand_;
+    const std::function<void(int)> paintPart_;
     GroundPath ground_;
     // The flat pictures' textures, made once each (GroundPath::Polygons).
     std::unordered_map<const render::Texels*, SDL_Texture*> flatTextures_;

@@ -140,13 +140,19 @@ void BlendModulated(uint32_t* target, int targetStride, const uint32_t* source, 
     }
 }
 
-void BlendScaled(uint32_t* target, int targetStride, const uint32_t* source, int sourceStride,
-                 int sourceW, int sourceH, int w, int h, SDL_Color mod, bool alphaByte) {
+namespace {
+
+// Rows [rowFrom, rowTo) of BlendScaled(), `target` at the copy's first row.
+void BlendScaledRows(uint32_t* target, int targetStride, const uint32_t* source, int sourceStride,
+                     int sourceW, int sourceH, int w, int h, int rowFrom, int rowTo, SDL_Color mod,
+                     bool alphaByte) {
     const int stepX = (sourceW << 16) / w, stepY = (sourceH << 16) / h;
     const bool plain = (mod.r & mod.g & mod.b & mod.a) == 255;
     const uint32_t keepMask = alphaByte ? 0xffffffffu : 0x00ffffffu;
-    uint32_t atY = static_cast<uint32_t>(stepY / 2);
-    for (int row = 0; row < h; ++row, atY += static_cast<uint32_t>(stepY)) {
+    // The sum a step a row from the first row would give, wrapping as it wraps.
+    uint32_t atY = static_cast<uint32_t>(stepY / 2) +
+                   static_cast<uint32_t>(rowFrom) * static_cast<uint32_t>(stepY);
+    for (int row = rowFrom; row < rowTo; ++row, atY += static_cast<uint32_t>(stepY)) {
         const uint32_t* s = source + static_cast<ptrdiff_t>(atY >> 16) * sourceStride;
         uint32_t* d = target + static_cast<ptrdiff_t>(row) * targetStride;
         uint32_t atX = static_cast<uint32_t>(stepX / 2);
@@ -166,6 +172,14 @@ void BlendScaled(uint32_t* target, int targetStride, const uint32_t* source, int
     }
 }
 
+}  // namespace
+
+void BlendScaled(uint32_t* target, int targetStride, const uint32_t* source, int sourceStride,
+                 int sourceW, int sourceH, int w, int h, SDL_Color mod, bool alphaByte) {
+    BlendScaledRows(target, targetStride, source, sourceStride, sourceW, sourceH, w, h, 0, h, mod,
+                    alphaByte);
+}
+
 SDL_TextureAccess PictureAccess(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
@@ -177,20 +191,16 @@ SDL_TextureAccess PictureAccess(SDL_Renderer* renderer) {
 
 namespace {
 
-// Locks `texture` and runs `blend(pixels, stride)` on its pixels after what the renderer has
-// queued; false where it cannot be locked.
-template <class Blend>
-bool WithPixels(SDL_Renderer* renderer, SDL_Texture* texture, Blend&& blend) {
-    void* pixels = nullptr;
+// The pixels of `texture`, where it can be locked: the software renderer hands out its own,
+// which stay where they are.
+bool TexturePixels(SDL_Texture* texture, const uint32_t*& pixels, int& stride) {
+    void* at = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
-    if (pitch % 4 != 0) {
-        SDL_UnlockTexture(texture);
-        return false;
-    }
-    SDL_RenderFlush(renderer);
-    blend(static_cast<const uint32_t*>(pixels), pitch / 4);
+    if (SDL_LockTexture(texture, nullptr, &at, &pitch) != 0) return false;
     SDL_UnlockTexture(texture);
+    if (pitch % 4 != 0 || !at) return false;
+    pixels = static_cast<const uint32_t*>(at);
+    stride = pitch / 4;
     return true;
 }
 
@@ -200,20 +210,22 @@ bool WithPixels(SDL_Renderer* renderer, SDL_Texture* texture, Blend&& blend) {
 // SDL); the others are clipped to
 // the bounds in SDL's floating point, both rectangles rounded, and copied by SDL's nearest
 // scaled blend (see BlendScaled()).
-bool CopyScaled(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* texture,
-                const SDL_Rect& from, const SDL_FRect& to, const SDL_Rect& viewport,
-                const SDL_Rect& bounds) {
+DrawPlan PlanScaled(SDL_Surface* target, SDL_Texture* texture, const SDL_Rect& from,
+                    const SDL_FRect& to, const SDL_Rect& viewport, const SDL_Rect& bounds,
+                    CopyJob& job) {
     const SDL_Rect at{static_cast<int>(to.x) + viewport.x, static_cast<int>(to.y) + viewport.y,
                       static_cast<int>(to.w), static_cast<int>(to.h)};
     if (at.w <= 0 || at.h <= 0 || from.w <= 0 || from.h <= 0 || from.w > 32767 || from.h > 32767 ||
         at.w > 32767 || at.h > 32767) {
-        return false;
+        return DrawPlan::Refused;
     }
-    if (at.x < 0 || at.y < 0 || at.x + at.w > target->w || at.y + at.h > target->h) return false;
+    if (at.x < 0 || at.y < 0 || at.x + at.w > target->w || at.y + at.h > target->h) {
+        return DrawPlan::Refused;
+    }
     // A smooth texture is stretched into a picture of its own first: left to SDL.
     SDL_ScaleMode scaleMode = SDL_ScaleModeLinear;
     if (SDL_GetTextureScaleMode(texture, &scaleMode) != 0 || scaleMode != SDL_ScaleModeNearest) {
-        return false;
+        return DrawPlan::Refused;
     }
     const double scaleW = static_cast<double>(at.w) / from.w;
     const double scaleH = static_cast<double>(at.h) / from.h;
@@ -249,30 +261,34 @@ bool CopyScaled(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* textur
     // Rectangles that come out empty or reversed are left to SDL, which draws nothing of them
     // by rules of its own.
     if (!SDL_IntersectRect(&whole, &part, &part) || !SDL_IntersectRect(&bounds, &place, &place)) {
-        return false;
+        return DrawPlan::Refused;
     }
-    SDL_Color mod{255, 255, 255, 255};
-    SDL_GetTextureColorMod(texture, &mod.r, &mod.g, &mod.b);
-    SDL_GetTextureAlphaMod(texture, &mod.a);
-    const bool alphaByte = target->format->format == SDL_PIXELFORMAT_ARGB8888;
-    return WithPixels(renderer, texture, [&](const uint32_t* pixels, int stride) {
-        const int targetStride = target->pitch / 4;
-        BlendScaled(static_cast<uint32_t*>(target->pixels) +
-                        static_cast<ptrdiff_t>(place.y) * targetStride + place.x,
-                    targetStride, pixels + static_cast<ptrdiff_t>(part.y) * stride + part.x, stride,
-                    part.w, part.h, place.w, place.h, mod, alphaByte);
-    });
+    const uint32_t* pixels = nullptr;
+    int stride = 0;
+    if (!TexturePixels(texture, pixels, stride)) return DrawPlan::Refused;
+    SDL_GetTextureColorMod(texture, &job.mod.r, &job.mod.g, &job.mod.b);
+    SDL_GetTextureAlphaMod(texture, &job.mod.a);
+    job.kind = CopyJob::Kind::Scaled;
+    job.source = pixels + static_cast<ptrdiff_t>(part.y) * stride + part.x;
+    job.sourceStride = stride;
+    job.sourceW = part.w;
+    job.sourceH = part.h;
+    job.place = place;
+    job.alphaByte = target->format->format == SDL_PIXELFORMAT_ARGB8888;
+    return DrawPlan::Job;
 }
 
 }  // namespace
 
-bool CopyBlended(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* texture,
-                 const SDL_Rect* source, const SDL_FRect& to) {
-    if (!texture || !WritesPlainly(renderer, target) || target->pitch % 4 != 0) return false;
+DrawPlan PlanCopy(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* texture,
+                  const SDL_Rect* source, const SDL_FRect& to, CopyJob& job) {
+    if (!texture || !WritesPlainly(renderer, target) || target->pitch % 4 != 0) {
+        return DrawPlan::Refused;
+    }
     // SDL draws nothing while its window is hidden: left to it.
     if (SDL_Window* window = SDL_RenderGetWindow(renderer);
         window && (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) {
-        return false;
+        return DrawPlan::Refused;
     }
     Uint32 format = 0;
     int access = 0, width = 0, height = 0;
@@ -280,7 +296,7 @@ bool CopyBlended(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* textu
     if (SDL_QueryTexture(texture, &format, &access, &width, &height) != 0 ||
         format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING ||
         SDL_GetTextureBlendMode(texture, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) {
-        return false;
+        return DrawPlan::Refused;
     }
 
     // As SDL_RenderCopyF: the part of the texture is `source` within it; the copy is unscaled
@@ -288,15 +304,15 @@ bool CopyBlended(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* textu
     // the viewport. Its corner, cut to whole pixels and moved by the viewport, is then
     // clipped as SDL_BlitSurface clips.
     SDL_Rect from{0, 0, width, height};
-    if (source && !SDL_IntersectRect(source, &from, &from)) return true;
+    if (source && !SDL_IntersectRect(source, &from, &from)) return DrawPlan::Nothing;
     const bool scaled = static_cast<int>(to.w) != from.w || static_cast<int>(to.h) != from.h;
     SDL_Rect viewport;
     SDL_RenderGetViewport(renderer, &viewport);
     const SDL_FRect view{0, 0, static_cast<float>(viewport.w), static_cast<float>(viewport.h)};
-    if (!SDL_HasIntersectionF(&to, &view)) return true;
+    if (!SDL_HasIntersectionF(&to, &view)) return DrawPlan::Nothing;
     SDL_Rect bounds;
-    if (!DrawBounds(renderer, target, viewport, bounds)) return true;
-    if (scaled) return CopyScaled(renderer, target, texture, from, to, viewport, bounds);
+    if (!DrawBounds(renderer, target, viewport, bounds)) return DrawPlan::Nothing;
+    if (scaled) return PlanScaled(target, texture, from, to, viewport, bounds, job);
     int x = static_cast<int>(to.x) + viewport.x, y = static_cast<int>(to.y) + viewport.y;
     int w = from.w, h = from.h;
     if (const int cut = bounds.x - x; cut > 0) {
@@ -311,27 +327,59 @@ bool CopyBlended(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* textu
         from.y += cut;
     }
     if (const int over = y + h - bounds.y - bounds.h; over > 0) h -= over;
-    if (w <= 0 || h <= 0) return true;
+    if (w <= 0 || h <= 0) return DrawPlan::Nothing;
 
-    SDL_Color mod{255, 255, 255, 255};
-    SDL_GetTextureColorMod(texture, &mod.r, &mod.g, &mod.b);
-    SDL_GetTextureAlphaMod(texture, &mod.a);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0 || pitch % 4 != 0) return false;
-    SDL_RenderFlush(renderer);
-    const uint32_t* from32 = static_cast<const uint32_t*>(pixels) +
-                             static_cast<ptrdiff_t>(from.y) * (pitch / 4) + from.x;
-    uint32_t* to32 = static_cast<uint32_t*>(target->pixels) +
-                     static_cast<ptrdiff_t>(y) * (target->pitch / 4) + x;
+    const uint32_t* pixels = nullptr;
+    int stride = 0;
+    if (!TexturePixels(texture, pixels, stride)) return DrawPlan::Refused;
+    SDL_GetTextureColorMod(texture, &job.mod.r, &job.mod.g, &job.mod.b);
+    SDL_GetTextureAlphaMod(texture, &job.mod.a);
     // SDL takes its per-pixel alpha blit only without modulation, its generated one else.
-    if ((mod.r & mod.g & mod.b & mod.a) == 255) {
-        BlendPixelAlpha(to32, target->pitch / 4, from32, pitch / 4, w, h);
-    } else {
-        BlendModulated(to32, target->pitch / 4, from32, pitch / 4, w, h, mod,
-                       target->format->format == SDL_PIXELFORMAT_ARGB8888);
-    }
-    SDL_UnlockTexture(texture);
+    job.kind = (job.mod.r & job.mod.g & job.mod.b & job.mod.a) == 255 ? CopyJob::Kind::Alpha
+                                                                      : CopyJob::Kind::Modulated;
+    job.source = pixels + static_cast<ptrdiff_t>(from.y) * stride + from.x;
+    job.sourceStride = stride;
+    job.sourceW = w;
+    job.sourceH = h;
+    job.place = {x, y, w, h};
+    job.alphaByte = target->format->format == SDL_PIXELFORMAT_ARGB8888;
+    return DrawPlan::Job;
+}
+
+void RunCopy(const CopyJob& job, const SoftwareCanvas& canvas) {
+    const SDL_Rect& at = job.place;
+    const int stride = canvas.stride;
+    uint32_t* first = canvas.pixels + static_cast<ptrdiff_t>(at.y) * stride + at.x;
+    ForOwnedRows(canvas, at.y, at.y + at.h, [&](int from, int to) {
+        const int row = from - at.y, rows = to - from;
+        uint32_t* target = first + static_cast<ptrdiff_t>(row) * stride;
+        const uint32_t* source = job.source + static_cast<ptrdiff_t>(row) * job.sourceStride;
+        switch (job.kind) {
+            case CopyJob::Kind::Alpha:
+                BlendPixelAlpha(target, stride, source, job.sourceStride, at.w, rows);
+                break;
+            case CopyJob::Kind::Modulated:
+                BlendModulated(target, stride, source, job.sourceStride, at.w, rows, job.mod,
+                               job.alphaByte);
+                break;
+            case CopyJob::Kind::Scaled:
+                BlendScaledRows(first, stride, job.source, job.sourceStride, job.sourceW,
+                                job.sourceH, at.w, at.h, row, row + rows, job.mod, job.alphaByte);
+                break;
+        }
+    });
+}
+
+bool CopyBlended(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* texture,
+                 const SDL_Rect* source, const SDL_FRect& to) {
+    CopyJob job;
+    const DrawPlan plan = PlanCopy(renderer, target, texture, source, to, job);
+    if (plan != DrawPlan::Job) return plan == DrawPlan::Nothing;
+    SDL_RenderFlush(renderer);
+    SoftwareCanvas canvas;
+    canvas.pixels = static_cast<uint32_t*>(target->pixels);
+    canvas.stride = target->pitch / 4;
+    RunCopy(job, canvas);
     return true;
 }
 

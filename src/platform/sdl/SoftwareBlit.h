@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "platform/sdl/SoftwareTriangles.h"
+
 namespace taxi::sdl {
 
 // How a picture's texture should be made so that CopyBlended() can read it: streaming for the
@@ -31,6 +33,28 @@ SDL_TextureAccess PictureAccess(SDL_Renderer* renderer);
 // caller then copies with SDL.
 bool CopyBlended(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* texture,
                  const SDL_Rect* source, const SDL_FRect& to);
+
+// A blended copy worked out by PlanCopy(), for RunCopy() to draw: `place` in the target's
+// pixels, from `source` (its first texel, rows `sourceStride` apart), `sourceW` x `sourceH`
+// texels where it is scaled.
+struct CopyJob {
+    enum class Kind : uint8_t { Alpha, Modulated, Scaled };
+    Kind kind = Kind::Alpha;
+    const uint32_t* source = nullptr;
+    int sourceStride = 0;
+    int sourceW = 0, sourceH = 0;
+    SDL_Rect place{};
+    SDL_Color mod{255, 255, 255, 255};
+    bool alphaByte = false;
+};
+
+// CopyBlended() in two steps: what it would draw, worked out now with the renderer's and the
+// texture's state as they stand, and drawn later, into the pixels of `canvas` in the rows it
+// owns, once what the renderer has queued is drawn. The texture's pixels must stay as they
+// are until then.
+DrawPlan PlanCopy(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* texture,
+                  const SDL_Rect* source, const SDL_FRect& to, CopyJob& job);
+void RunCopy(const CopyJob& job, const SoftwareCanvas& canvas);
 
 // CopyBlended() where it can, else SDL_RenderCopyF(). `target` may be null (not the software
 // renderer).

@@ -51,13 +51,12 @@ bool DrawBounds(SDL_Renderer* renderer, const SDL_Surface* target, const SDL_Rec
     return true;
 }
 
-bool FillBlendedRect(SDL_Renderer* renderer, SDL_Surface* target, const SDL_FRect& rect,
-                     SDL_Color colour) {
-    if (!WritesPlainly(renderer, target)) return false;
-    const bool alphaByte = target->format->format == SDL_PIXELFORMAT_ARGB8888;
+DrawPlan PlanFill(SDL_Renderer* renderer, SDL_Surface* target, const SDL_FRect& rect,
+                  SDL_Color colour, FillJob& job) {
+    if (!WritesPlainly(renderer, target)) return DrawPlan::Refused;
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
     if (SDL_GetRenderDrawBlendMode(renderer, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) {
-        return false;
+        return DrawPlan::Refused;
     }
 
     // Where SDL's software renderer would fill: the rectangle's corner and size cut to whole
@@ -67,14 +66,35 @@ bool FillBlendedRect(SDL_Renderer* renderer, SDL_Surface* target, const SDL_FRec
     SDL_RenderGetViewport(renderer, &viewport);
     SDL_Rect fill{static_cast<int>(rect.x) + viewport.x, static_cast<int>(rect.y) + viewport.y,
                   std::max(static_cast<int>(rect.w), 1), std::max(static_cast<int>(rect.h), 1)};
-    SDL_Rect bounds, area;
+    SDL_Rect bounds;
     if (!DrawBounds(renderer, target, viewport, bounds) ||
-        !SDL_IntersectRect(&fill, &bounds, &area)) {
-        return true;
+        !SDL_IntersectRect(&fill, &bounds, &job.area)) {
+        return DrawPlan::Nothing;
     }
+    job.colour = colour;
+    job.alphaByte = target->format->format == SDL_PIXELFORMAT_ARGB8888;
+    return DrawPlan::Job;
+}
+
+void RunFill(const FillJob& job, const SoftwareCanvas& canvas) {
+    const SDL_Rect& a = job.area;
+    const SDL_Color& c = job.colour;
+    ForOwnedRows(canvas, a.y, a.y + a.h, [&](int from, int to) {
+        render::BlendFillRect(canvas.pixels, canvas.stride, a.x, from, a.w, to - from,
+                              {c.r, c.g, c.b, c.a}, job.alphaByte);
+    });
+}
+
+bool FillBlendedRect(SDL_Renderer* renderer, SDL_Surface* target, const SDL_FRect& rect,
+                     SDL_Color colour) {
+    FillJob job;
+    const DrawPlan plan = PlanFill(renderer, target, rect, colour, job);
+    if (plan != DrawPlan::Job) return plan == DrawPlan::Nothing;
     SDL_RenderFlush(renderer);
-    render::BlendFillRect(static_cast<uint32_t*>(target->pixels), target->pitch / 4, area.x, area.y,
-                          area.w, area.h, {colour.r, colour.g, colour.b, colour.a}, alphaByte);
+    SoftwareCanvas canvas;
+    canvas.pixels = static_cast<uint32_t*>(target->pixels);
+    canvas.stride = target->pitch / 4;
+    RunFill(job, canvas);
     return true;
 }
 

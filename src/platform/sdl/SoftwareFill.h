@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/SoftwareTriangles.h"
+
 namespace taxi::sdl {
 
 // The surface that `renderer` draws into when it is the software renderer of a window; null
@@ -30,5 +32,17 @@ bool DrawBounds(SDL_Renderer* renderer, const SDL_Surface* target, const SDL_Rec
 // than blending, a surface that must be locked): the caller then fills with SDL.
 bool FillBlendedRect(SDL_Renderer* renderer, SDL_Surface* target, const SDL_FRect& rect,
                      SDL_Color colour);
+
+// FillBlendedRect() in two steps: the rectangle of the target's pixels it would fill, worked
+// out now with the renderer's state as it stands, and filled later into the pixels of
+// `canvas`, in the rows it owns, once what the renderer has queued is drawn.
+struct FillJob {
+    SDL_Rect area{};
+    SDL_Color colour{};
+    bool alphaByte = false;
+};
+DrawPlan PlanFill(SDL_Renderer* renderer, SDL_Surface* target, const SDL_FRect& rect,
+                  SDL_Color colour, FillJob& job);
+void RunFill(const FillJob& job, const SoftwareCanvas& canvas);
 
 }  // namespace taxi::sdl

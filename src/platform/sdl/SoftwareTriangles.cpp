@@ -54,10 +54,12 @@ void FillRect(const SoftwareCanvas& canvas, const SDL_FRect& rect, uint32_t pixe
     const SDL_Rect& b = canvas.bounds;
     const int x0 = std::max(x, b.x), x1 = std::min(x + w, b.x + b.w);
     const int y0 = std::max(y, b.y), y1 = std::min(y + h, b.y + b.h);
-    for (int row = y0; row < y1; ++row) {
-        uint32_t* line = canvas.pixels + static_cast<size_t>(row) * canvas.stride;
-        std::fill(line + x0, line + std::max(x0, x1), pixel);
-    }
+    ForOwnedRows(canvas, y0, y1, [&](int from, int to) {
+        for (int row = from; row < to; ++row) {
+            uint32_t* line = canvas.pixels + static_cast<size_t>(row) * canvas.stride;
+            std::fill(line + x0, line + std::max(x0, x1), pixel);
+        }
+    });
 }
 
 // SDL's walk over a fan's triangles: each is held back until the next one shows whether the
@@ -172,26 +174,33 @@ bool SetUpWalk(const SoftwareCanvas& canvas, SDL_Point a, SDL_Point b, SDL_Point
 // `span(line, first, last, at)` for each row of the walk with pixels inside: `line` is the
 // row's pixel at x0, `first` and `last` the first and last pixel inside counted from it, `at`
 // the edge functions at x0 on that row.
+// Only the rows the canvas owns are walked.
 template <class Span>
 void Walk(const SoftwareCanvas& canvas, TriangleWalk& walk, Span&& span) {
     const int width = walk.x1 - walk.x0;
-    uint32_t* line = canvas.pixels + static_cast<size_t>(walk.y0) * canvas.stride + walk.x0;
-    for (int y = walk.y0; y < walk.y1; ++y, line += canvas.stride) {
-        // Pixel x of the row is in where at + x * across + bias >= 0 for every edge.
-        int first = 0, last = width - 1;
-        for (int i = 0; i < 3; ++i) {
-            const int start = walk.at[i] + walk.bias[i];
-            if (walk.across[i] > 0) {
-                first = std::max(first, CeilDiv(-start, walk.across[i]));
-            } else if (walk.across[i] < 0) {
-                last = std::min(last, FloorDiv(start, -walk.across[i]));
-            } else if (start < 0) {
-                last = -1;
+    int walked = walk.y0;
+    ForOwnedRows(canvas, walk.y0, walk.y1, [&](int from, int to) {
+        // The edge functions at the run's first row, as a step a row would have made them.
+        for (int i = 0; i < 3; ++i) walk.at[i] += walk.down[i] * (from - walked);
+        uint32_t* line = canvas.pixels + static_cast<size_t>(from) * canvas.stride + walk.x0;
+        for (int y = from; y < to; ++y, line += canvas.stride) {
+            // Pixel x of the row is in where at + x * across + bias >= 0 for every edge.
+            int first = 0, last = width - 1;
+            for (int i = 0; i < 3; ++i) {
+                const int start = walk.at[i] + walk.bias[i];
+                if (walk.across[i] > 0) {
+                    first = std::max(first, CeilDiv(-start, walk.across[i]));
+                } else if (walk.across[i] < 0) {
+                    last = std::min(last, FloorDiv(start, -walk.across[i]));
+                } else if (start < 0) {
+                    last = -1;
+                }
             }
+            if (first <= last) span(line, first, last, walk.at);
+            for (int i = 0; i < 3; ++i) walk.at[i] += walk.down[i];
         }
-        if (first <= last) span(line, first, last, walk.at);
-        for (int i = 0; i < 3; ++i) walk.at[i] += walk.down[i];
-    }
+        walked = to;
+    });
 }
 
 // One pixel of a texture blended over `d` as SDL_BlitTriangle_Slow blends it with the texture

@@ -25,13 +25,45 @@ namespace taxi::sdl {
 // Where a software renderer's next drawing lands: its pixels, the rectangle it is kept to
 // (the viewport, within it the clip rectangle, within the surface) and the viewport's corner,
 // which the coordinates of a drawing are taken from.
+//
+// Threads drawing the same things side by side each keep to rows of their own: bands of
+// `bandRows` rows counted from row `bandFrom`, band k going to part k modulo `parts`. One part
+// owns every row; none (0) owns no row, so that a drawing is only tested.
 struct SoftwareCanvas {
     uint32_t* pixels = nullptr;
     int stride = 0;  // pixels from one row to the next
     SDL_Rect bounds{};
     int originX = 0, originY = 0;
     bool alphaByte = false;  // ARGB8888, whose top byte is alpha; RGB888 keeps it at 0
+    int parts = 1, part = 0;
+    int bandRows = 16, bandFrom = 0;
 };
+
+// What a drawing done here would do, worked out before it is drawn.
+enum class DrawPlan : uint8_t {
+    Nothing,  // SDL would draw nothing
+    Job,      // the job is set, to be drawn
+    Refused,  // not one that can be promised: the caller draws it with SDL
+};
+
+// Calls rows(from, to) for each run of the rows in [y0, y1) that `canvas` owns, in order.
+template <class Rows>
+void ForOwnedRows(const SoftwareCanvas& canvas, int y0, int y1, Rows&& rows) {
+    if (y1 <= y0 || canvas.parts <= 0) return;
+    if (canvas.parts == 1) {
+        rows(y0, y1);
+        return;
+    }
+    const int n = canvas.bandRows;
+    const int offset = y0 - canvas.bandFrom;
+    int band = offset >= 0 ? offset / n : -((-offset + n - 1) / n);
+    int owner = band % canvas.parts;
+    if (owner < 0) owner += canvas.parts;
+    for (int start = canvas.bandFrom + band * n; start < y1; start += n) {
+        if (owner == canvas.part) rows(start > y0 ? start : y0, start + n < y1 ? start + n : y1);
+        if (++owner == canvas.parts) owner = 0;
+    }
+}
 
 // A texture's pixels as the software renderer keeps them, ARGB8888, `stride` pixels a row.
 struct SoftwareTexture {

@@ -66,7 +66,9 @@ void Renderer::DrawUi(World& world) {
                 const SDL_Color colour{
                     render::ToByte(img.Tint.r * shade), render::ToByte(img.Tint.g * shade),
                     render::ToByte(img.Tint.b * shade), render::ToByte(img.Tint.a * fade)};
-                if (!FillBlendedRect(renderer_, pixels(), dst, colour)) {
+                if (deferred_.Active()) {
+                    deferred_.FillRect(dst, colour);
+                } else if (!FillBlendedRect(renderer_, pixels(), dst, colour)) {
                     SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, colour.a);
                     SDL_RenderFillRectF(renderer_, &dst);
                 }
@@ -97,15 +99,17 @@ void Renderer::DrawUi(World& world) {
                     t && t->texture && render::ToByte(fade) == 255 && CoveredBy(*t, to, covered);
                 ClearMods(s->texture, fade);
                 CopyTexture(renderer_, *s, ToFRect(pictures[0].at), pixels(),
-                            hole ? &covered : nullptr);
+                            hole ? &covered : nullptr, Deferred());
             }
             if (t) {
                 ClearMods(t->texture, fade);
-                CopyTexture(renderer_, *t, to, pixels());
+                CopyTexture(renderer_, *t, to, pixels(), nullptr, Deferred());
                 continue;
             }
             const Art::Texture& base = art_.Get(name);
             if (!base.texture) continue;
+            // Stretched by SDL, after what is gathered.
+            deferred_.Sync();
             if (base.info->slice > 0) {
                 SetMods(base.texture, img.Tint, shade, fade);
                 render::SlicePiece pieces[9];
@@ -141,11 +145,11 @@ void Renderer::DrawUi(World& world) {
                     SDL_FRect under = to;
                     under.y += render::ShadowDrop(laid->pixelSize);
                     ClearMods(shadow->texture, fade);
-                    CopyPicture(renderer_, pixels(), shadow->texture, nullptr, under);
+                    Copy(shadow->texture, nullptr, under, pixels());
                 }
             }
             ClearMods(laid->texture, fade);
-            CopyPicture(renderer_, pixels(), laid->texture, nullptr, to);
+            Copy(laid->texture, nullptr, to, pixels());
         }
     }
 }

@@ -13,6 +13,10 @@ namespace {
 // Corners further out than this (in whole pixels from the surface's corner) are left to SDL:
 // within it the edge functions below, and SDL's own, stay well inside an int.
 constexpr int kMaxCoordinate = 4096;
+// Except for a polygon lying wholly outside the bounds, of which SDL draws nothing, whatever
+// its sums give (it clips each triangle's bounding box before walking it), as long as its
+// corners, doubled, are ints.
+constexpr float kMaxOutside = 1 << 20;
 // Polygons of more corners than this are left to SDL.
 constexpr int kMaxCorners = 32;
 
@@ -326,15 +330,28 @@ bool FillPolygon(const SoftwareCanvas& canvas, const SDL_Vertex* corners, int co
     const SDL_Color colour = corners[0].color;
     if (colour.a != 255) return false;
     SDL_Point fixed[kMaxCorners];
+    bool far = false;
+    int minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
     for (int i = 0; i < count; ++i) {
         const SDL_FPoint& p = corners[i].position;
         if (!SameColour(corners[i].color, colour)) return false;
-        if (!(std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate)) return false;
+        if (!(std::fabs(p.x) <= kMaxOutside && std::fabs(p.y) <= kMaxOutside)) return false;
         const int x = static_cast<int>(p.x) + canvas.originX;
         const int y = static_cast<int>(p.y) + canvas.originY;
-        if (std::abs(x) > kMaxCoordinate || std::abs(y) > kMaxCoordinate) return false;
+        far = far || std::abs(x) > kMaxCoordinate || std::abs(y) > kMaxCoordinate;
         fixed[i] = {x * 2, y * 2};
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
     }
+    // A far polygon is taken only where no pixel of its corners' box is within the bounds:
+    // then it draws nothing, but a rectangle in it still switches the call's blending on.
+    const SDL_Rect& b = canvas.bounds;
+    if (far && maxX >= b.x && minX < b.x + b.w && maxY >= b.y && minY < b.y + b.h) return false;
+    SoftwareCanvas outside = canvas;
+    if (far) outside.parts = 0;
+    const SoftwareCanvas& into = far ? outside : canvas;
     // A rectangle is filled with blending, which SDL then keeps on for the rest of the call:
     // its later triangles are filled into a scratch surface of alpha and blitted, which puts
     // an opaque pixel there whole, its alpha byte too, whatever the target's format.
@@ -344,11 +361,11 @@ bool FillPolygon(const SoftwareCanvas& canvas, const SDL_Vertex* corners, int co
         corners, count,
         [&](const SDL_FRect& rect) {
             if (rect.w == 0.0f || rect.h == 0.0f) return;
-            FillRect(canvas, rect, plain);
+            FillRect(into, rect, plain);
             blending = true;
         },
         [&](const int* k) {
-            FillTriangle(canvas, fixed[k[0]], fixed[k[1]], fixed[k[2]], blending ? blended : plain);
+            FillTriangle(into, fixed[k[0]], fixed[k[1]], fixed[k[2]], blending ? blended : plain);
         });
     return true;
 }

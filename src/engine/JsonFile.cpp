@@ -148,7 +148,10 @@ private:
 class QuickParser {
 public:
     QuickParser(std::string_view text, DocumentBuilder& builder)
-        : at_(text.data()), end_(text.data() + text.size()), builder_(builder) {}
+        : at_(text.data()),
+          end_(text.data() + text.size()),
+          builder_(builder),
+          pointIsDot_(*std::localeconv()->decimal_point == '.') {}
 
     // True when the whole text was read and built.
     bool Parse() {
@@ -300,7 +303,7 @@ private:
         // The general parser reads a double with strtod where the decimal point is the
         // locale's; here only where it is '.'. from_chars rounds to nearest as strtod does,
         // so the value is the same; one out of range is the general parser's to read.
-        if (*std::localeconv()->decimal_point != '.') return false;
+        if (!pointIsDot_) return false;
         Json::number_float_t value = 0;
         const std::from_chars_result read = std::from_chars(start, p, value);
         if (read.ec != std::errc() || read.ptr != p || !std::isfinite(value)) return false;
@@ -311,6 +314,8 @@ private:
     const char* at_;
     const char* end_;
     DocumentBuilder& builder_;
+    // Whether the locale's decimal point is '.', as the text is read.
+    const bool pointIsDot_;
     std::string text_;
 };
 

@@ -49,6 +49,12 @@ void RouteLine::Assign(const std::vector<Vec3>& points) {
         arc_.push_back(points_.empty() ? 0.0f : arc_.back() + (q - points_.back()).Magnitude());
         points_.push_back(q);
     }
+    segments_.clear();
+    for (size_t k = 0; k + 1 < points_.size(); ++k) {
+        const Vec2 ab = points_[k + 1] - points_[k];
+        const float n2 = Dot(ab, ab);
+        segments_.push_back({ab, n2, std::sqrt(n2)});
+    }
 }
 
 bool RouteLine::Matches(const std::vector<Vec3>& points) const {
@@ -119,16 +125,17 @@ float RouteLine::Project(Vec2 p, size_t& segment, float& lateral) const {
     auto nearestIn = [&](size_t from, size_t to, size_t& best, float& bestDistance) {
         float bestS = 0;
         for (size_t k = from; k <= to; ++k) {
-            const Vec2 a = points_[k], b = points_[k + 1];
-            const Vec2 ab = b - a;
-            const float n2 = Dot(ab, ab);
+            const Vec2 a = points_[k];
+            const Segment& segment = segments_[k];
+            const Vec2 ab = segment.ab;
+            const float n2 = segment.n2;
             const float t = n2 > 0 ? std::clamp(Dot(p - a, ab) / n2, 0.0f, 1.0f) : 0.0f;
             const float d = (p - (a + ab * t)).Magnitude();
             // Ties go to the later segment: the car is past a corner it touches.
             if (d <= bestDistance) {
                 bestDistance = d;
                 best = k;
-                bestS = arc_[k] + t * std::sqrt(n2);
+                bestS = arc_[k] + t * segment.length;
             }
         }
         return bestS;

@@ -78,8 +78,16 @@ private:
     size_t SegmentOf(float s) const;
     void OnSegment(float s, size_t k, Vec2& point, Vec2& direction) const;
 
+    // Segment k runs from point k to point k + 1: `ab` is its vector, `n2` its squared length.
+    struct Segment {
+        Vec2 ab;
+        float n2;
+        float length;
+    };
+
     std::vector<Vec2> points_;
     std::vector<float> arc_;
+    std::vector<Segment> segments_;
     size_t sourceCount_ = 0;
     Vec3 sourceFirst_, sourceLast_;
 };

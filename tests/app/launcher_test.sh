@@ -29,6 +29,31 @@ if ! grep -q ' _ZNK7b2Timer15GetMillisecondsEv$' "$work/symbols"; then
     status=1
 fi
 
+# The heap of a headless run lies in large pages where the system gives them on request: the
+# five levels then touch a few hundred pages, not the 770 or so they take in 4 KB pages
+# (unless the system had no large page to give at the time, which it counts). A build with
+# the address sanitizer has an allocator of its own.
+thp=/sys/kernel/mm/transparent_hugepage
+if grep -qE '\[(always|madvise)\]' "$thp/enabled" 2>/dev/null && ! ldd "$taxi" | grep -q libasan
+then
+    fallbacks() { awk '$1 == "thp_fault_fallback" { print $2 }' /proc/vmstat; }
+    before=$(fallbacks)
+    # Spawned without a fork, so that only the program's own faults are counted.
+    faults=$(python3 -c 'import os, sys
+null = os.open(os.devnull, os.O_WRONLY)
+pid = os.posix_spawn(sys.argv[1], sys.argv[1:], os.environ,
+                     file_actions=[(os.POSIX_SPAWN_DUP2, null, 1), (os.POSIX_SPAWN_DUP2, null, 2)])
+_, status, usage = os.wait4(pid, 0)
+print(usage.ru_minflt if status == 0 else 0)' "$taxi" sim --autoplay)
+    if [ "$faults" -eq 0 ]; then
+        echo "taxi sim --autoplay failed"
+        status=1
+    elif [ "$faults" -ge 450 ] && [ "$(fallbacks)" = "$before" ]; then
+        echo "taxi sim --autoplay took $faults page faults: its heap is not in large pages"
+        status=1
+    fi
+fi
+
 # A run with a fresh store ends the process itself once it is over: what it wrote is all
 # there, on standard output as in a trace file, and the status is the run's.
 "$taxi" sim --autoplay --frames 240 >"$work/stdout-trace" 2>"$work/stderr" ||

@@ -3,9 +3,11 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <utility>
 #include <vector>
+#include <version>
 
 #include "engine/ErrorText.h"
 
@@ -302,11 +304,20 @@ private:
         }
         // The general parser reads a double with strtod where the decimal point is the
         // locale's; here only where it is '.'. from_chars rounds to nearest as strtod does,
-        // so the value is the same; one out of range is the general parser's to read.
+        // so the value is the same, and reads the token in place; a library without it for
+        // doubles (the browser build's) has strtod read a copy that ends where the token
+        // does. One out of range is the general parser's to read.
         if (!pointIsDot_) return false;
         Json::number_float_t value = 0;
+#if defined(__cpp_lib_to_chars)
         const std::from_chars_result read = std::from_chars(start, p, value);
         if (read.ec != std::errc() || read.ptr != p || !std::isfinite(value)) return false;
+#else
+        number_.assign(start, p);
+        char* end = nullptr;
+        value = std::strtod(number_.c_str(), &end);
+        if (end != number_.c_str() + number_.size() || !std::isfinite(value)) return false;
+#endif
         // The builder keeps the value, not the token it was written as.
         return builder_.number_float(value, Json::string_t());
     }
@@ -317,6 +328,9 @@ private:
     // Whether the locale's decimal point is '.', as the text is read.
     const bool pointIsDot_;
     std::string text_;
+#if !defined(__cpp_lib_to_chars)
+    std::string number_;
+#endif
 };
 
 }  // namespace

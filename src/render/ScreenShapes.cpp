@@ -15,10 +15,6 @@ int ProjectPolygon(const CameraView& view, const Letterbox& box, const ClipVerte
     for (int i = 0; i < n; ++i) {
         Vec2 s = view.Project(clipped[i].p);
         out[i].position = s;
-        out[i].colour = {ToByte(clipped[i].r), ToByte(clipped[i].g), ToByte(clipped[i].b),
-                         ToByte(clipped[i].a)};
-        out[i].u = clipped[i].u;
-        out[i].v = clipped[i].v;
         minX = std::min(minX, s.x);
         maxX = std::max(maxX, s.x);
         minY = std::min(minY, s.y);
@@ -27,7 +23,31 @@ int ProjectPolygon(const CameraView& view, const Letterbox& box, const ClipVerte
     if (maxX < box.x || minX > box.x + box.width || maxY < box.y || minY > box.y + box.height) {
         return 0;
     }
+    // Colours only for what is kept: many of a frame's polygons lie outside the view.
+    for (int i = 0; i < n; ++i) {
+        out[i].colour = {ToByte(clipped[i].r), ToByte(clipped[i].g), ToByte(clipped[i].b),
+                         ToByte(clipped[i].a)};
+        out[i].u = clipped[i].u;
+        out[i].v = clipped[i].v;
+    }
     return n;
+}
+
+bool OffScreen(const CameraView& view, const Letterbox& box, const Vec3* corners, int count) {
+    if (count <= 0) return false;
+    float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+    for (int i = 0; i < count; ++i) {
+        const Vec3 c = view.ToCamera(corners[i]);
+        if (!(c.z >= view.nearPlane)) return false;
+        const Vec2 s = view.Project(c);
+        minX = std::min(minX, s.x);
+        maxX = std::max(maxX, s.x);
+        minY = std::min(minY, s.y);
+        maxY = std::max(maxY, s.y);
+    }
+    constexpr float kMargin = 1;
+    return maxX < box.x - kMargin || minX > box.x + box.width + kMargin || maxY < box.y - kMargin ||
+           minY > box.y + box.height + kMargin;
 }
 
 void WorldQuad(const CameraView& view, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d,

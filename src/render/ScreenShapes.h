@@ -27,6 +27,12 @@ struct ScreenVertex {
 int ProjectPolygon(const CameraView& view, const Letterbox& box, const ClipVertex* corners,
                    int count, ScreenVertex* out);
 
+// Whether every polygon within the convex hull of the world points `corners` is one that
+// ProjectPolygon() leaves out as wholly outside the view `box`: all of them in front of the
+// near plane, projected a pixel or more beyond one side of the box (a margin far wider than
+// the rounding of projecting a point inside). A whole row of windows can be skipped so.
+bool OffScreen(const CameraView& view, const Letterbox& box, const Vec3* corners, int count);
+
 // A world quad of one colour, in camera space.
 void WorldQuad(const CameraView& view, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d,
                Rgba8 colour, ClipVertex* out);

@@ -8,6 +8,7 @@
 
 #include "art/Pictures.h"
 #include "engine/Object.h"
+#include "render/ScreenShapes.h"
 #include "render/TownFrame.h"
 
 namespace taxi::render {
@@ -222,6 +223,11 @@ void TownFrame::PaintBuilding(const taxi::Block& block, const Color& walls, cons
             Rgba8 glass = ShadeRgba8(kGlass, shade);
             for (int fl = 0; fl < floors; ++fl) {
                 float y0 = 0.7f + fl * floorHeight, y1 = y0 + std::min(1.3f, floorHeight * 0.55f);
+                // A floor's windows lie within the strip of wall they are set in: a strip
+                // wholly off the screen has none to draw.
+                const Vec3 strip[4] = {a + out + Vec3{0, y0, 0}, b + out + Vec3{0, y0, 0},
+                                       b + out + Vec3{0, y1, 0}, a + out + Vec3{0, y1, 0}};
+                if (columns > 0 && OffScreen(view_, box_, strip, 4)) continue;
                 for (int c = 0; c < columns; ++c) {
                     float x0 = gap * (c + 0.5f) - 0.45f, x1 = x0 + 0.9f;
                     Vec3 p0 = a + dir * x0 + out, p1 = a + dir * x1 + out;

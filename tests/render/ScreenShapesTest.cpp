@@ -64,6 +64,57 @@ TEST(ProjectPolygonTest, ProjectsClipsAndLeavesOutWhatCannotShow) {
     }
 }
 
+// A strip wholly off the screen (by a pixel or more) has nothing within it that
+// ProjectPolygon() would keep; one on the screen, reaching onto it, short of the margin or
+// cut by the near plane is not said to be off.
+TEST(OffScreenTest, OnlyWhatProjectPolygonLeavesOutWithinIt) {
+    const CameraView view = Down();
+    const struct {
+        const char* name;
+        std::vector<Vec3> corners;
+        bool off;
+    } cases[] = {
+        {"right of the view", {{30, 0, 0}, {32, 0, 0}, {32, 0, 2}, {30, 0, 2}}, true},
+        {"left of it", {{-32, 0, 0}, {-30, 0, 0}, {-30, 0, 2}, {-32, 0, 2}}, true},
+        {"above it", {{0, 0, 30}, {2, 0, 30}, {2, 0, 32}, {0, 0, 32}}, true},
+        {"below it", {{0, 0, -32}, {2, 0, -32}, {2, 0, -30}, {0, 0, -30}}, true},
+        {"on it", {{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2}}, false},
+        {"reaching onto it", {{8, 0, 0}, {32, 0, 0}, {32, 0, 2}, {8, 0, 2}}, false},
+        {"half a pixel off its edge",
+         {{10.1f, 0, 0}, {12, 0, 0}, {12, 0, 2}, {10.1f, 0, 2}},
+         false},
+        {"two pixels off its edge", {{10.4f, 0, 0}, {12, 0, 0}, {12, 0, 2}, {10.4f, 0, 2}}, true},
+        {"partly behind the near plane",
+         {{30, 0, 0}, {32, 0, 0}, {32, 9.9f, 0}, {30, 9.9f, 0}},
+         false},
+        {"no corners", {}, false},
+    };
+    uint32_t seed = 7;
+    auto unit = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1 << 24);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = static_cast<int>(c.corners.size());
+        EXPECT_EQ(OffScreen(view, Box(), c.corners.data(), n), c.off);
+        if (!c.off) continue;
+        // Quads inside the strip, as a row of windows sits in a wall.
+        for (int k = 0; k < 200; ++k) {
+            const float u0 = unit(), u1 = u0 + (1 - u0) * unit(), v0 = unit(),
+                        v1 = v0 + (1 - v0) * unit();
+            auto point = [&](float u, float v) {
+                return c.corners[0] + (c.corners[1] - c.corners[0]) * u +
+                       (c.corners[3] - c.corners[0]) * v;
+            };
+            const ClipVertex quad[4] = {At(view, point(u0, v0)), At(view, point(u1, v0)),
+                                        At(view, point(u1, v1)), At(view, point(u0, v1))};
+            ScreenVertex out[2 * kMaxPolygonCorners];
+            ASSERT_EQ(ProjectPolygon(view, Box(), quad, 4, out), 0) << "quad " << k;
+        }
+    }
+}
+
 TEST(ProjectPolygonTest, CornersLandWhereTheCameraSeesThemWithTheirColours) {
     const CameraView view = Down();
     ClipVertex in[3] = {At(view, {0, 0, 0}), At(view, {4, 0, 0}), At(view, {0, 0, 6})};

@@ -21,10 +21,7 @@ void DeferredPixels::Begin(SDL_Renderer* renderer, SDL_Surface* target, int band
     End();
     renderer_ = renderer;
     target_ = target;
-    whole_ = SoftwareCanvas{};
-    whole_.pixels = static_cast<uint32_t*>(target->pixels);
-    whole_.stride = target->pitch / 4;
-    whole_.alphaByte = target->format->format == SDL_PIXELFORMAT_ARGB8888;
+    whole_ = WholeCanvas(target);
     bandFrom_ = bandFrom;
     rows_ = rows;
     rowsOwed_ = rows != nullptr;

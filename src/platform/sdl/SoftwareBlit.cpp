@@ -376,10 +376,7 @@ bool CopyBlended(SDL_Renderer* renderer, SDL_Surface* target, SDL_Texture* textu
     const DrawPlan plan = PlanCopy(renderer, target, texture, source, to, job);
     if (plan != DrawPlan::Job) return plan == DrawPlan::Nothing;
     SDL_RenderFlush(renderer);
-    SoftwareCanvas canvas;
-    canvas.pixels = static_cast<uint32_t*>(target->pixels);
-    canvas.stride = target->pitch / 4;
-    RunCopy(job, canvas);
+    RunCopy(job, WholeCanvas(target));
     return true;
 }
 

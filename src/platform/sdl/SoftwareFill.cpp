@@ -91,10 +91,7 @@ bool FillBlendedRect(SDL_Renderer* renderer, SDL_Surface* target, const SDL_FRec
     const DrawPlan plan = PlanFill(renderer, target, rect, colour, job);
     if (plan != DrawPlan::Job) return plan == DrawPlan::Nothing;
     SDL_RenderFlush(renderer);
-    SoftwareCanvas canvas;
-    canvas.pixels = static_cast<uint32_t*>(target->pixels);
-    canvas.stride = target->pitch / 4;
-    RunFill(job, canvas);
+    RunFill(job, WholeCanvas(target));
     return true;
 }
 

@@ -315,6 +315,15 @@ bool ReadCanvas(SDL_Renderer* renderer, SDL_Surface* target, SoftwareCanvas& can
     return true;
 }
 
+SoftwareCanvas WholeCanvas(SDL_Surface* target) {
+    SoftwareCanvas canvas;
+    canvas.pixels = static_cast<uint32_t*>(target->pixels);
+    canvas.stride = target->pitch / 4;
+    canvas.bounds = {0, 0, target->w, target->h};
+    canvas.alphaByte = target->format->format == SDL_PIXELFORMAT_ARGB8888;
+    return canvas;
+}
+
 void FillTriangle(const SoftwareCanvas& canvas, SDL_Point a, SDL_Point b, SDL_Point c,
                   uint32_t pixel) {
     TriangleWalk walk;

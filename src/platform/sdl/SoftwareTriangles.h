@@ -76,6 +76,9 @@ struct SoftwareTexture {
 // false where SDL's pixels cannot be promised (see WritesPlainly).
 bool ReadCanvas(SDL_Renderer* renderer, SDL_Surface* target, SoftwareCanvas& canvas);
 
+// Every pixel of `target` (a 32-bit surface), every row, from its corner.
+SoftwareCanvas WholeCanvas(SDL_Surface* target);
+
 // A triangle as SDL's software filler fills it, its corners in half pixels from the
 // surface's corner (twice the whole-pixel coordinates), in `pixel`.
 void FillTriangle(const SoftwareCanvas& canvas, SDL_Point a, SDL_Point b, SDL_Point c,

@@ -202,8 +202,9 @@ bool GlFrameCopy::Covers(const SDL_Rect& box) const {
     return IntoWindow(outW, outH) && box.x == 0 && box.y == 0 && box.w == outW && box.h == outH;
 }
 
-bool GlFrameCopy::CopyTo(const SDL_Rect& dst) {
+bool GlFrameCopy::CopyRows(const SDL_Rect& dst, int top, int bottom) {
     if (framebuffer_ == 0 || dst.w != width_ || dst.h != height_) return false;
+    if (top < 0 || bottom > height_ || top >= bottom) return false;
     int outW = 0, outH = 0;
     if (!IntoWindow(outW, outH)) return false;
     if (dst.x < 0 || dst.y < 0 || dst.x + dst.w > outW || dst.y + dst.h > outH) return false;
@@ -221,8 +222,8 @@ bool GlFrameCopy::CopyTo(const SDL_Rect& dst) {
         // The window's rows count up from its bottom, the texture's from its first row, which
         // is the top of the picture: the source is read bottom to top, so that each row lands
         // where SDL would draw it, and the rows are copied in the order they lie in memory.
-        const int bottom = outH - dst.y - dst.h;
-        gl_->blitFramebuffer(0, height_, width_, 0, dst.x, bottom, dst.x + dst.w, bottom + dst.h,
+        const int low = outH - dst.y - bottom, high = outH - dst.y - top;
+        gl_->blitFramebuffer(0, bottom, width_, top, dst.x, low, dst.x + dst.w, high,
                              kColorBufferBit, kNearest);
         gl_->bindFramebuffer(kReadFramebuffer, before);
         if (scissor) gl_->enable(kScissorTest);

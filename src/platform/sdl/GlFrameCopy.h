@@ -53,7 +53,12 @@ public:
     bool Adopt(SDL_Texture* texture, int w, int h);
     // Copies the adopted texture whole to `dst` (w x h of it, in output pixels, top-down);
     // false if it cannot now (then nothing was drawn, and SDL_RenderCopy does it).
-    bool CopyTo(const SDL_Rect& dst);
+    bool CopyTo(const SDL_Rect& dst) { return CopyRows(dst, 0, height_); }
+    // Copies rows [top, bottom) of the adopted texture to where they lie in `dst` (the
+    // texture's place in output pixels, as for CopyTo): a texture given its pixels a band at
+    // a time goes out a band at a time. False, with nothing drawn, if it cannot now or the
+    // rows are not the texture's.
+    bool CopyRows(const SDL_Rect& dst, int top, int bottom);
     // Lets the adopted texture go (before it is destroyed).
     void Release();
     // Whether `box` is the whole of the window as SDL draws straight into it (then a copy

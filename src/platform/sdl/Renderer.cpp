@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "engine/World.h"
 #include "platform/sdl/SdlConvert.h"
@@ -102,6 +103,11 @@ void Renderer::DrawFlatLayer(const Color& background) {
         stride = target->pitch / 4;
         out = static_cast<uint32_t*>(target->pixels) + static_cast<size_t>(dst.y) * stride + dst.x;
     } else {
+        if (MakeGround(w, h) && groundBands_) {
+            flatLayer_.Prepare(town_.View(), town_.FlatPictures(), w, h);
+            PaintGroundInBands(dst, render::ToArgb({background.r, background.g, background.b, 1}));
+            return;
+        }
         out = LockGround(w, h, stride);
         if (!out) {
             // Nothing to copy: the background, so that no earlier frame shows through.
@@ -144,28 +150,104 @@ bool Renderer::CoversTarget(SDL_Surface* target, const SDL_Rect& box) const {
            PaintsInto(target, box);
 }
 
-uint32_t* Renderer::LockGround(int w, int h, int& stride) {
-    if (!groundTarget_ || groundWidth_ != w || groundHeight_ != h) {
-        groundCopy_.Release();
+namespace {
+// Rows in a band of the flat layer handed to OpenGL, and bands handed over at once: a few
+// copies of some hundred rows each, the last of them after the painting.
+constexpr int kGroundBandRows = 32;
+constexpr int kBandsPerHandOver = 4;
+}  // namespace
+
+bool Renderer::MakeGround(int w, int h) {
+    if (groundTarget_ && groundWidth_ == w && groundHeight_ == h) return true;
+    groundCopy_.Release();
+    if (groundTarget_) SDL_DestroyTexture(groundTarget_);
+    groundTarget_ = nullptr;
+    groundBands_ = false;
+    groundPixels_ = {};
+    groundWidth_ = w;
+    groundHeight_ = h;
+    if (groundCopy_.Ready()) {
+        // Given its pixels only by updates, so SDL keeps no copy of them beside ours.
+        groundTarget_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        if (groundTarget_ && groundCopy_.Adopt(groundTarget_, w, h)) {
+            SDL_SetTextureBlendMode(groundTarget_, SDL_BLENDMODE_NONE);
+            groundBands_ = true;
+            groundPixels_.assign(static_cast<size_t>(w) * h, 0);
+            bandCount_ = (h + kGroundBandRows - 1) / kGroundBandRows;
+            bandDone_ = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(bandCount_));
+            return true;
+        }
         if (groundTarget_) SDL_DestroyTexture(groundTarget_);
-        // In the output's own format where it is 32-bit RGB, so that copying it out is a
-        // plain copy; the layer's pixels always carry a full alpha byte, which RGB888 ignores.
-        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
-        SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
-            if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
-                if (SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888) {
-                    format = SDL_PIXELFORMAT_RGB888;
-                }
+    }
+    // In the output's own format where it is 32-bit RGB, so that copying it out is a plain
+    // copy; the layer's pixels always carry a full alpha byte, which RGB888 ignores.
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE)) {
+        if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
+            if (SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_RGB888) {
+                format = SDL_PIXELFORMAT_RGB888;
             }
         }
-        groundTarget_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
-        groundWidth_ = w;
-        groundHeight_ = h;
-        if (!groundTarget_) return nullptr;
-        SDL_SetTextureBlendMode(groundTarget_, SDL_BLENDMODE_NONE);
-        if (groundCopy_.Ready()) groundCopy_.Adopt(groundTarget_, w, h);
     }
+    groundTarget_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!groundTarget_) return false;
+    SDL_SetTextureBlendMode(groundTarget_, SDL_BLENDMODE_NONE);
+    return true;
+}
+
+void Renderer::PaintGroundInBands(const SDL_Rect& dst, uint32_t fill) {
+    for (int i = 0; i < bandCount_; ++i) bandDone_[i].store(false, std::memory_order_relaxed);
+    nextBand_.store(0, std::memory_order_relaxed);
+    bandsHanded_ = 0;
+    bandCopyFailed_ = false;
+    const std::thread::id drawing = std::this_thread::get_id();
+    const int w = groundWidth_, h = groundHeight_;
+    // Every thread, called for whichever rows the workers give it, paints bands from the
+    // shared count until none is left; the drawing thread first hands over what is done.
+    auto work = [&] {
+        const bool handing = std::this_thread::get_id() == drawing;
+        for (;;) {
+            if (handing) {
+                int ready = bandsHanded_;
+                while (ready < bandCount_ && bandDone_[ready].load(std::memory_order_acquire)) {
+                    ++ready;
+                }
+                if (ready - bandsHanded_ >= kBandsPerHandOver) {
+                    HandOverBands(dst, bandsHanded_, ready);
+                    continue;
+                }
+            }
+            const int band = nextBand_.fetch_add(1, std::memory_order_relaxed);
+            if (band >= bandCount_) return;
+            const int begin = band * kGroundBandRows;
+            flatLayer_.DrawRows(groundPixels_.data(), w, begin,
+                                std::min(h, begin + kGroundBandRows), fill);
+            bandDone_[band].store(true, std::memory_order_release);
+        }
+    };
+    // The job holds one reference, small enough for std::function to keep without an
+    // allocation each frame.
+    workers_.Run(h, [&work](int, int) { work(); });
+    // The workers are done: what is left goes now.
+    if (bandsHanded_ < bandCount_) HandOverBands(dst, bandsHanded_, bandCount_);
+    if (bandCopyFailed_) SDL_RenderCopy(renderer_, groundTarget_, nullptr, &dst);
+}
+
+void Renderer::HandOverBands(const SDL_Rect& dst, int from, int to) {
+    const int top = from * kGroundBandRows;
+    const int bottom = std::min(groundHeight_, to * kGroundBandRows);
+    const SDL_Rect rows{0, top, groundWidth_, bottom - top};
+    SDL_UpdateTexture(groundTarget_, &rows,
+                      groundPixels_.data() + static_cast<size_t>(top) * groundWidth_,
+                      groundWidth_ * 4);
+    if (!bandCopyFailed_) bandCopyFailed_ = !groundCopy_.CopyRows(dst, top, bottom);
+    bandsHanded_ = to;
+}
+
+uint32_t* Renderer::LockGround(int w, int h, int& stride) {
+    if (!MakeGround(w, h) || groundBands_) return nullptr;
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(groundTarget_, nullptr, &pixels, &pitch) != 0) return nullptr;

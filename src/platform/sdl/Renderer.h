@@ -7,7 +7,9 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -70,6 +72,17 @@ private:
     bool CoversTarget(SDL_Surface* target, const SDL_Rect& box) const;
     // The streaming texture of w x h, made if need be, locked; null if it cannot be.
     uint32_t* LockGround(int w, int h, int& stride);
+    // Makes the flat layer's texture w x h if it is not that already: with OpenGL's frame
+    // copy one given its pixels in bands (`groundBands_`), else a streaming one. False if
+    // none can be made.
+    bool MakeGround(int w, int h);
+    // With OpenGL's frame copy: the rows painted into `groundPixels_` a band at a time, the
+    // bands taken by whichever thread is free; the drawing thread hands the bands finished so
+    // far to OpenGL (their upload and their copy into the window) while the row workers paint
+    // on, so that the two copies of the view's pixels overlap the painting.
+    void PaintGroundInBands(const SDL_Rect& dst, uint32_t fill);
+    // Uploads bands [from, to) of `groundPixels_` and copies them into `dst`.
+    void HandOverBands(const SDL_Rect& dst, int from, int to);
     // The flat layer as polygons (GroundPath::Polygons).
     void DrawFlatPolygons(const Color& background);
     SDL_Texture* FlatTexture(const render::Texels& texels);
@@ -124,6 +137,15 @@ private:
     GlFrameCopy groundCopy_;
     int groundWidth_ = 0, groundHeight_ = 0;
     bool groundLocked_ = false;
+    // The texture is adopted by `groundCopy_` and given its pixels from `groundPixels_` in
+    // bands of kGroundBandRows; `bandDone_` marks those painted this frame.
+    bool groundBands_ = false;
+    std::vector<uint32_t> groundPixels_;
+    std::unique_ptr<std::atomic<bool>[]> bandDone_;
+    std::atomic<int> nextBand_{0};
+    int bandCount_ = 0, bandsHanded_ = 0;
+    // Some band could not be copied by `groundCopy_`: the whole texture goes by SDL.
+    bool bandCopyFailed_ = false;
 
     // The screens' layout, with when each appeared for its fade.
     render::ScreenLayout screens_;

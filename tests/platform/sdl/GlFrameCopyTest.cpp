@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace taxi::sdl {
@@ -138,6 +139,72 @@ TEST_F(GlFrameCopyTest, EachPixelLandsWhereTheRendererWouldCopyIt) {
         SDL_DestroyTexture(texture);
         Close();
     }
+}
+
+// Rows copied out a band at a time, in any order and in bands of any height down to one row,
+// land where the whole copy puts them, and only they: the texture is painted anew before each
+// band, so a band that took more rows, or other ones, shows another band's paint. Rows not the
+// texture's are refused with nothing drawn.
+TEST_F(GlFrameCopyTest, BandsCopiedOneAtATimeShowAsTheWholeCopy) {
+    constexpr int kWindowW = 70, kWindowH = 60;
+    const SDL_Rect dst{3, 5, 64, 48};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> bands;  // [top, bottom) of each copy, in turn
+    };
+    const Case cases[] = {
+        {"top to bottom", {{0, 16}, {16, 32}, {32, 48}}},
+        {"bottom first, uneven", {{45, 48}, {1, 45}, {0, 1}}},
+        {"single rows at the edges", {{47, 48}, {0, 1}, {1, 47}}},
+    };
+    Open(kWindowW, kWindowH);
+    if (IsSkipped()) return;
+    GlFrameCopy copy(renderer_);
+    ASSERT_TRUE(copy.Ready());
+    SDL_Texture* texture = Painted(copy, dst.w, dst.h);
+    ASSERT_NE(texture, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_SetRenderDrawColor(renderer_, 18, 18, 24, 255);
+        SDL_RenderClear(renderer_);
+        std::vector<uint32_t> salt(dst.h, 0);
+        uint32_t paint = 0;
+        for (const auto& [top, bottom] : c.bands) {
+            paint += 0x00403010u;
+            void* pixels = nullptr;
+            int pitch = 0;
+            ASSERT_EQ(SDL_LockTexture(texture, nullptr, &pixels, &pitch), 0) << SDL_GetError();
+            for (int y = 0; y < dst.h; ++y) {
+                uint32_t* row =
+                    static_cast<uint32_t*>(pixels) + static_cast<size_t>(y) * (pitch / 4);
+                for (int x = 0; x < dst.w; ++x) row[x] = Pattern(x, y) ^ paint;
+            }
+            SDL_UnlockTexture(texture);
+            for (int y = top; y < bottom; ++y) salt[y] = paint;
+            EXPECT_TRUE(copy.CopyRows(dst, top, bottom));
+        }
+        for (const auto& [top, bottom] : {std::pair{-1, 4}, {40, 49}, {9, 9}, {12, 8}}) {
+            EXPECT_FALSE(copy.CopyRows(dst, top, bottom)) << top << ".." << bottom;
+        }
+        const std::vector<uint32_t> pixels = Read(kWindowW, kWindowH);
+        int wrong = 0, firstWrongX = -1, firstWrongY = -1;
+        for (int y = 0; y < kWindowH; ++y) {
+            for (int x = 0; x < kWindowW; ++x) {
+                const bool inside =
+                    x >= dst.x && x < dst.x + dst.w && y >= dst.y && y < dst.y + dst.h;
+                const uint32_t expected =
+                    inside ? Pattern(x - dst.x, y - dst.y) ^ salt[y - dst.y] : 0xff121218u;
+                if ((pixels[static_cast<size_t>(y) * kWindowW + x] | 0xff000000u) != expected &&
+                    wrong++ == 0) {
+                    firstWrongX = x;
+                    firstWrongY = y;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "first at " << firstWrongX << "," << firstWrongY;
+    }
+    copy.Release();
+    SDL_DestroyTexture(texture);
 }
 
 // Where SDL draws elsewhere than straight into the window, the copy declines and leaves the

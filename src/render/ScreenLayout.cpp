@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <string>
 
 #include "engine/Object.h"
@@ -162,10 +164,13 @@ int TextsOfItem(const ScreenItem& item, float units, ScreenText (&texts)[2]) {
 // The largest side of a picture painted at its size.
 constexpr int kLargestSized = 4096;
 
-ScreenPictures PicturesOfScreens(World& world, const Letterbox& box, int newSizes) {
-    ScreenPictures listed;
-    ScreenLayout layout;
-    const std::vector<ScreenItem>& items = layout.Lay(world, box, 0);
+namespace {
+
+// Adds what `items` are drawn with to `listed`, in drawing order, each once: the first
+// `newSizes` pictures at their size, by name those drawn scaled past them (with `allByName`,
+// every image's own picture), and the texts.
+void ListPictures(const std::vector<ScreenItem>& items, float units, int newSizes, bool allByName,
+                  ScreenPictures& listed) {
     auto byName = [&](std::string_view name) {
         if (std::find(listed.byName.begin(), listed.byName.end(), name) == listed.byName.end()) {
             listed.byName.emplace_back(name);
@@ -174,7 +179,7 @@ ScreenPictures PicturesOfScreens(World& world, const Letterbox& box, int newSize
     for (const ScreenItem& item : items) {
         if (&item.element->Type() != &Image::Descriptor()) {
             ScreenText texts[2];
-            const int n = TextsOfItem(item, layout.Units(), texts);
+            const int n = TextsOfItem(item, units, texts);
             for (int i = 0; i < n; ++i) {
                 const ScreenText& t = texts[i];
                 const ScreenPictures::Laid laid{
@@ -188,7 +193,8 @@ ScreenPictures PicturesOfScreens(World& world, const Letterbox& box, int newSize
             continue;
         }
         ScreenPicture pictures[2];
-        const int n = PicturesOfImage(item, layout.Units(), pictures);
+        const int n = PicturesOfImage(item, units, pictures);
+        if (allByName && n > 0) byName(pictures[n - 1].name);
         for (int i = 0; i < n; ++i) {
             const ScreenPicture& p = pictures[i];
             const ScreenPictures::Sized sized{std::string(p.name),
@@ -210,6 +216,78 @@ ScreenPictures PicturesOfScreens(World& world, const Letterbox& box, int newSize
             }
         }
     }
+}
+
+struct Following {
+    std::string_view screen;
+    std::string_view next[3];
+};
+constexpr Following kFollowing[] = {
+    {"MainMenu", {"GamePlay", "GesturePanel"}},
+    {"GamePlay", {"GesturePanel", "GameCompleteScreen"}},
+    {"GameCompleteScreen", {"MainMenu"}},
+    {"GameOverPanel", {"MainMenu"}},
+};
+
+}  // namespace
+
+ScreenPictures PicturesOfScreens(World& world, const Letterbox& box, int newSizes) {
+    ScreenPictures listed;
+    ScreenLayout layout;
+    const std::vector<ScreenItem>& items = layout.Lay(world, box, 0);
+    ListPictures(items, layout.Units(), newSizes, false, listed);
+    return listed;
+}
+
+std::span<const std::string_view> ScreensAfter(std::string_view screen) {
+    for (const Following& f : kFollowing) {
+        if (f.screen != screen) continue;
+        size_t n = 0;
+        while (n < std::size(f.next) && !f.next[n].empty()) ++n;
+        return {f.next, n};
+    }
+    return {};
+}
+
+ScreenPictures PicturesOfScreensAhead(World& world, const Letterbox& box) {
+    const Vec2 view = box.view;
+    const float units = CanvasScale(view) * box.scale;
+    // The screens shown, then those that may show next.
+    std::vector<const Object*> screens;
+    std::vector<std::string_view> next;
+    for (Component* c : world.ComponentsInOrder()) {
+        if (c->IsDestroyed() || !c->IsActive()) continue;
+        const TypeDescriptor* type = &c->Type();
+        if (type != &Image::Descriptor() && type != &Text::Descriptor()) continue;
+        const Object& screen = ScreenOf(c->GetObject());
+        if (std::find(screens.begin(), screens.end(), &screen) != screens.end()) continue;
+        screens.push_back(&screen);
+        for (std::string_view n : ScreensAfter(screen.Name())) next.push_back(n);
+    }
+    std::vector<ScreenItem> items;
+    for (Component* c : world.ComponentsInOrder()) {
+        if (c->IsDestroyed()) continue;
+        const TypeDescriptor* type = &c->Type();
+        if (type != &Image::Descriptor() && type != &Text::Descriptor()) continue;
+        // Every element of those screens, hidden or not: what they show changes as the game
+        // goes (a marker, a popup).
+        const Object& o = c->GetObject();
+        const Object& screen = ScreenOf(o);
+        if (std::find(screens.begin(), screens.end(), &screen) == screens.end() &&
+            std::find(next.begin(), next.end(), screen.Name()) == next.end()) {
+            continue;
+        }
+        if (screen.Parent() && !screen.Parent()->ActiveInHierarchy()) continue;
+        ScreenRect r = ComputeScreenRect(o, view);
+        ScreenItem item;
+        item.element = c;
+        item.box = {box.x + r.x * box.scale, box.y + r.y * box.scale, r.width * box.scale,
+                    r.height * box.scale};
+        if (item.box.w <= 0 || item.box.h <= 0) continue;
+        items.push_back(item);
+    }
+    ScreenPictures listed;
+    ListPictures(items, units, std::numeric_limits<int>::max(), true, listed);
     return listed;
 }
 

@@ -6,6 +6,7 @@
 // image's picture and a text's lines go within an element's box.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -133,6 +134,20 @@ struct ScreenPictures {
     std::vector<Laid> texts;
 };
 ScreenPictures PicturesOfScreens(World& world, const Letterbox& box, int newSizes);
+
+// The screens that may show next while the screen named `screen` shows (a screen is an object
+// just below the outermost ones with a UiRect): the game's menu leads to the game's bar and
+// its message panel, the bar to the message panel, the level's end and the game over, and
+// those two back to the menu (the game scene built again).
+std::span<const std::string_view> ScreensAfter(std::string_view screen);
+
+// The screens' pictures worth painting ahead of their first showing, worked out from `world`
+// as it stands for the view `box`: those of the screens shown now and of the hidden ones that
+// may show next (ScreensAfter()), every element of them laid out as if shown (its hidden parts
+// too), not pressed. Every picture an image is drawn with at its size is in `sized`, each
+// image's own picture also in `byName` (drawn so in a frame past its new sizes), and the texts
+// as they read now in `texts`.
+ScreenPictures PicturesOfScreensAhead(World& world, const Letterbox& box);
 
 // A picture with a kept border of `slice` pixels stretched over `at` with its border drawn
 // `corner` pixels wide, as up to nine pieces: the part of the picture each takes, and where it

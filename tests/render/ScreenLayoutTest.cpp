@@ -236,6 +236,80 @@ TEST(ScreenPicturesTest, TheFirstFramesPicturesAreListedAsItTakesThem) {
     }
 }
 
+// The game's screens, each with a picture of its own (a hidden part of one among them) and a
+// text; which are painted ahead depends on which show.
+TEST(ScreenPicturesTest, TheScreensShownAndThoseThatMayShowNextAreListedAhead) {
+    testing::SceneWorld scene;
+    scene.Load(R"(
+        { "name": "Canvas", "components": [
+            { "type": "UiRect", "AnchorMin": [0, 0], "AnchorMax": [1, 1], "Size": [0, 0] } ],
+          "children": [
+            { "name": "MainMenu", "components": [ { "type": "UiRect", "Size": [560, 280] },
+                { "type": "Image", "Sprite": "title" } ],
+              "children": [ { "name": "Play", "components": [ { "type": "UiRect",
+                "Size": [300, 100] }, { "type": "Text", "Value": "PLAY",
+                "TextColor": [0, 0, 0, 1] } ] } ] },
+            { "name": "GamePlay", "active": false, "components": [ { "type": "UiRect",
+                "Size": [600, 100] }, { "type": "Image", "Sprite": "rounded" } ],
+              "children": [ { "name": "Marker", "active": false, "components": [
+                { "type": "UiRect", "Size": [72, 72] },
+                { "type": "Image", "Sprite": "marker-blue" } ] } ] },
+            { "name": "GesturePanel", "active": false, "components": [ { "type": "UiRect",
+                "Size": [640, 270] }, { "type": "Image", "Sprite": "coin" } ] },
+            { "name": "GameCompleteScreen", "active": false, "components": [
+                { "type": "UiRect", "Size": [96, 96] }, { "type": "Image", "Sprite": "video" } ],
+              "children": [ { "name": "Title", "components": [ { "type": "UiRect",
+                "Size": [600, 90] }, { "type": "Text", "Value": "LEVEL 1 COMPLETE",
+                "TextColor": [0, 0, 0, 1] } ] } ] },
+            { "name": "GameOverPanel", "active": false, "components": [ { "type": "UiRect",
+                "Size": [84, 84] }, { "type": "Image", "Sprite": "arrow-right" } ] },
+            { "name": "CarSelection", "active": false, "components": [ { "type": "UiRect",
+                "Size": [84, 84] }, { "type": "Image", "Sprite": "play" } ] } ] })");
+    struct Case {
+        std::vector<std::string> shown;
+        std::vector<std::string> pictures;  // listed at their size, in scene order
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {{"MainMenu"}, {"title", "rounded", "marker-blue", "coin"}, {"PLAY"}},
+        {{"GamePlay"}, {"rounded", "marker-blue", "coin", "video"}, {"LEVEL 1 COMPLETE"}},
+        {{"GamePlay", "GesturePanel"},
+         {"rounded", "marker-blue", "coin", "video"},
+         {"LEVEL 1 COMPLETE"}},
+        {{"GameCompleteScreen"}, {"title", "video"}, {"PLAY", "LEVEL 1 COMPLETE"}},
+        {{"GameOverPanel"}, {"title", "arrow-right"}, {"PLAY"}},
+        {{"CarSelection"}, {"play"}, {}},  // the garage leads nowhere new
+        {{}, {}, {}},
+    };
+    const char* screens[] = {"MainMenu",           "GamePlay",      "GesturePanel",
+                             "GameCompleteScreen", "GameOverPanel", "CarSelection"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.empty() ? std::string("none") : c.shown[0]);
+        for (const char* name : screens) {
+            scene.world()
+                .Find(std::string("Canvas/") + name)
+                ->SetActive(std::find(c.shown.begin(), c.shown.end(), name) != c.shown.end());
+        }
+        const ScreenPictures listed = PicturesOfScreensAhead(scene.world(), kBox);
+        std::vector<std::string> pictures, texts;
+        for (const ScreenPictures::Sized& p : listed.sized) pictures.push_back(p.name);
+        for (const ScreenPictures::Laid& t : listed.texts) texts.push_back(t.text);
+        EXPECT_EQ(pictures, c.pictures);
+        EXPECT_EQ(texts, c.texts);
+        // Each image's own picture by name too, for a frame past its new sizes.
+        EXPECT_EQ(listed.byName, c.pictures);
+    }
+    // Laid out as the screen will show: at its size in the view.
+    scene.world().Find("Canvas/MainMenu")->SetActive(true);
+    const ScreenPictures menu = PicturesOfScreensAhead(scene.world(), kBox);
+    ASSERT_GE(menu.sized.size(), 4u);
+    EXPECT_EQ(menu.sized[3].name, "coin");
+    EXPECT_EQ(menu.sized[3].width, 135);  // half size, its shape kept
+    EXPECT_EQ(menu.sized[3].height, 135);
+    EXPECT_EQ(ScreensAfter("GamePlay").size(), 2u);
+    EXPECT_TRUE(ScreensAfter("Garage").empty());
+}
+
 TEST(ScreenPictureTest, ImagesShowTheirSpriteOrARoundedShapeOrAPlainRectangle) {
     const struct {
         const char* sprite;

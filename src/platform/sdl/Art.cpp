@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -163,9 +164,6 @@ struct OpaqueRows {
 bool Whole(float v) {
     return v == std::floor(v) && std::fabs(v) < 1e6f;
 }
-
-// How long pictures offered ahead wait to be asked for.
-constexpr long kOfferedFrames = 10;
 }  // namespace
 
 SizedPixels PaintSized(const SizedRequest& request, bool smooth) {
@@ -187,7 +185,46 @@ SizedPixels PaintSized(const SizedRequest& request, bool smooth) {
             std::copy(argb, argb + static_cast<size_t>(count) * p.columns,
                       p.argb.begin() + static_cast<ptrdiff_t>(y) * p.columns);
         });
+    // Each run of alike rows kept once (the middle rows of a panel are most of it).
+    const size_t columns = static_cast<size_t>(p.columns);
+    if (columns == 0) return p;
+    size_t kept = 0;
+    for (int y = 0; y < p.rows; ++y) {
+        const auto row = p.argb.begin() + static_cast<ptrdiff_t>(y * columns);
+        if (kept > 0 && std::equal(row, row + static_cast<ptrdiff_t>(columns),
+                                   p.argb.begin() + static_cast<ptrdiff_t>((kept - 1) * columns))) {
+            ++p.repeats.back();
+            continue;
+        }
+        if (kept != static_cast<size_t>(y)) {
+            std::copy(row, row + static_cast<ptrdiff_t>(columns),
+                      p.argb.begin() + static_cast<ptrdiff_t>(kept * columns));
+        }
+        ++kept;
+        p.repeats.push_back(1);
+    }
+    p.argb.resize(kept * columns);
+    p.argb.shrink_to_fit();
+    p.repeats.shrink_to_fit();
     return p;
+}
+
+void SizedPixels::WriteRows(int y, int count, uint32_t* to) const {
+    const size_t w = static_cast<size_t>(columns);
+    if (repeats.empty()) {
+        std::copy(argb.begin() + static_cast<ptrdiff_t>(y * w),
+                  argb.begin() + static_cast<ptrdiff_t>((y + count) * w), to);
+        return;
+    }
+    // The kept row standing for row `y`, then on.
+    size_t kept = 0;
+    int first = 0;  // the first row it stands for
+    while (first + repeats[kept] <= y) first += repeats[kept++];
+    for (int row = y; row < y + count; ++row) {
+        if (row >= first + repeats[kept]) first += repeats[kept++];
+        const auto from = argb.begin() + static_cast<ptrdiff_t>(kept * w);
+        std::copy(from, from + static_cast<ptrdiff_t>(w), to + static_cast<size_t>(row - y) * w);
+    }
 }
 
 Art::~Art() {
@@ -202,9 +239,11 @@ Art::~Art() {
 void Art::BeginFrame() {
     ++frame_;
     paintedThisFrame_ = 0;
-    if (frame_ > kOfferedFrames && OfferedCount() > 0) {
-        offered_.clear();
-        offeredSized_.clear();
+    if (frame_ > kOfferedFrames) offered_.clear();
+    for (auto i = offeredSized_.begin(); i != offeredSized_.end();) {
+        auto next = std::next(i);
+        if (i->second.until < frame_) LetGoOfOffered(i);
+        i = next;
     }
     LetGoOfUnused(frame_ % 60 == 0);
 }
@@ -369,30 +408,40 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
         return e.texture.texture != nullptr;
     };
     auto offered = offeredSized_.find(key);
-    if (offered != offeredSized_.end() && offered->second.smooth == smooth_) {
-        // Painted ahead: only its texture is made here.
-        const SizedPixels& p = offered->second;
+    if (offered != offeredSized_.end()) {
+        // Painted ahead: only its texture is made here, a band of rows at a time.
+        const SizedPixels& p = offered->second.pixels;
         if (shape(p.columns, p.left, p.strip, p.right)) {
-            SDL_UpdateTexture(e.texture.texture, nullptr, p.argb.data(), p.columns * 4);
-            if (p.strip > 0) opaque.Note(p.argb.data(), p.columns, 0, p.rows, p.left, p.strip);
+            band_.resize(static_cast<size_t>(p.columns) * kBandRows);
+            for (int y = 0; y < p.rows; y += kBandRows) {
+                const int count = std::min(kBandRows, p.rows - y);
+                p.WriteRows(y, count, band_.data());
+                const SDL_Rect rect{0, y, p.columns, count};
+                SDL_UpdateTexture(e.texture.texture, &rect, band_.data(), p.columns * 4);
+                if (p.strip > 0) opaque.Note(band_.data(), p.columns, y, count, p.left, p.strip);
+            }
         }
-        offeredSized_.erase(offered);
-    } else {
-        const SizedRequest request{
-            std::string(name), frame, width, height, radius, margin, tint, narrow};
-        PaintSizedBands(
-            request, smooth_, band_, shape, [&](int y, int count, const uint32_t* argb) {
-                const SDL_Rect rect{0, y,
-                                    e.texture.strip > 0
-                                        ? e.texture.left + e.texture.strip + e.texture.right
-                                        : width,
-                                    count};
-                SDL_UpdateTexture(e.texture.texture, &rect, argb, rect.w * 4);
-                if (e.texture.strip > 0) {
-                    opaque.Note(argb, rect.w, y, count, e.texture.left, e.texture.strip);
-                }
-            });
+        LetGoOfOffered(offered);
+        e.texture.opaqueFrom = opaque.from;
+        e.texture.opaqueTo = opaque.to;
+        e.lastUsed = frame_;
+        sizedBytes_ += e.bytes;
+        return &sized_
+                    .emplace(SizedKeyOf(name, frame, width, height, radius, margin, tint, narrow),
+                             e)
+                    .first->second.texture;
     }
+    const SizedRequest request{
+        std::string(name), frame, width, height, radius, margin, tint, narrow};
+    PaintSizedBands(request, smooth_, band_, shape, [&](int y, int count, const uint32_t* argb) {
+        const SDL_Rect rect{
+            0, y, e.texture.strip > 0 ? e.texture.left + e.texture.strip + e.texture.right : width,
+            count};
+        SDL_UpdateTexture(e.texture.texture, &rect, argb, rect.w * 4);
+        if (e.texture.strip > 0) {
+            opaque.Note(argb, rect.w, y, count, e.texture.left, e.texture.strip);
+        }
+    });
     e.texture.opaqueFrom = opaque.from;
     e.texture.opaqueTo = opaque.to;
     e.lastUsed = frame_;
@@ -400,11 +449,46 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
     return &sized_.emplace(key, e).first->second.texture;
 }
 
-void Art::OfferSized(const SizedRequest& r, SizedPixels pixels) {
+void Art::OfferSized(const SizedRequest& r, SizedPixels pixels, long frames) {
     const std::string& key =
         SizedKeyOf(r.name, r.frame, r.width, r.height, r.radius, r.margin, r.tint, r.narrow);
-    if (sized_.contains(key)) return;
-    offeredSized_.insert_or_assign(key, std::move(pixels));
+    if (pixels.smooth != smooth_ || pixels.columns <= 0 || sized_.contains(key)) return;
+    if (auto known = offeredSized_.find(key); known != offeredSized_.end()) {
+        known->second.until = std::max(known->second.until, frame_ + frames);
+        return;
+    }
+    offeredBytes_ += pixels.Bytes();
+    offeredSized_.emplace(key, OfferedEntry{std::move(pixels), frame_ + frames});
+}
+
+void Art::LetGoOfOffered(std::unordered_map<std::string, OfferedEntry>::iterator offered) {
+    offeredBytes_ -= offered->second.pixels.Bytes();
+    offeredSized_.erase(offered);
+}
+
+bool Art::HoldsSized(const SizedRequest& r) {
+    const std::string& key =
+        SizedKeyOf(r.name, r.frame, r.width, r.height, r.radius, r.margin, r.tint, r.narrow);
+    return sized_.contains(key) || offeredSized_.contains(key);
+}
+
+bool Art::Holds(std::string_view name, int frame) {
+    const std::string& key = KeyOf(name, frame);
+    return textures_.contains(key) || offered_.contains(key);
+}
+
+void Art::KeepOffered(const std::vector<SizedRequest>& wanted) {
+    std::vector<std::string> keys;
+    keys.reserve(wanted.size());
+    for (const SizedRequest& r : wanted) {
+        keys.push_back(
+            SizedKeyOf(r.name, r.frame, r.width, r.height, r.radius, r.margin, r.tint, r.narrow));
+    }
+    for (auto i = offeredSized_.begin(); i != offeredSized_.end();) {
+        auto next = std::next(i);
+        if (std::find(keys.begin(), keys.end(), i->first) == keys.end()) LetGoOfOffered(i);
+        i = next;
+    }
 }
 
 void Art::Offer(std::string_view name, int frame, art::Canvas canvas) {

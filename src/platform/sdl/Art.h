@@ -30,16 +30,23 @@ struct SizedRequest {
     float radius = -1, margin = -1;
     uint32_t tint = 0xffffffffu;
     bool narrow = false;
+    bool operator==(const SizedRequest&) const = default;
 };
 
 // A sized picture's pixels painted away from the renderer (ahead, on another thread): those
 // Art::Sized() would hand its texture, `columns` to a row (its width, or with its middle kept
 // as a strip, `left` + `strip` + `right`).
+// A row the same as the one above it is kept once: `argb` holds the rows that differ from the
+// one above, each standing for `repeats` rows (every row kept when `repeats` is empty).
 struct SizedPixels {
     bool smooth = false;  // painted for an Art that filters its textures
     int columns = 0, rows = 0;
     int left = 0, strip = 0, right = 0;
     std::vector<uint32_t> argb;
+    std::vector<int> repeats;
+    // Copies rows `y` to `y + count` to `to`, `columns` pixels a row.
+    void WriteRows(int y, int count, uint32_t* to) const;
+    size_t Bytes() const { return argb.size() * 4 + repeats.size() * sizeof(int); }
 };
 // Paints `request` as an Art made with `smooth` paints it in Sized(). Touches nothing of SDL's,
 // so that any thread may.
@@ -87,10 +94,19 @@ public:
     // Pictures painted elsewhere (ahead, on another thread) for Get() and Sized() to take as
     // they are first asked for, in place of painting them: a sized one still counts as one of
     // the frame's new sizes, as if painted then, so that every frame shows what it would have.
-    // Those not asked for within the first few frames are let go.
+    // Those not asked for within `frames` frames are let go (by name: within the first few).
+    static constexpr long kOfferedFrames = 10;
     void Offer(std::string_view name, int frame, art::Canvas canvas);
-    void OfferSized(const SizedRequest& request, SizedPixels pixels);
+    void OfferSized(const SizedRequest& request, SizedPixels pixels, long frames = kOfferedFrames);
     size_t OfferedCount() const { return offered_.size() + offeredSized_.size(); }
+    // Bytes of the sized pictures offered and not yet taken.
+    size_t OfferedBytes() const { return offeredBytes_; }
+    // Whether Sized() would have `request` without painting it (kept, or offered), and
+    // whether Get() has picture `name` already.
+    bool HoldsSized(const SizedRequest& request);
+    bool Holds(std::string_view name, int frame = 0);
+    // Lets go of the sized pictures offered that `wanted` does not ask for.
+    void KeepOffered(const std::vector<SizedRequest>& wanted);
     size_t TextureCount() const { return textures_.size(); }
     size_t SizedCount() const { return sized_.size(); }
     // Bytes of the sized pictures' pixels kept.
@@ -117,7 +133,13 @@ private:
     std::string key_;             // the last lookup's key, its room kept for the next
     std::vector<uint32_t> band_;  // pixels on their way to a texture, a band of rows
     std::unordered_map<std::string, art::Canvas> offered_;
-    std::unordered_map<std::string, SizedPixels> offeredSized_;
+    struct OfferedEntry {
+        SizedPixels pixels;
+        long until = 0;  // let go after this frame
+    };
+    std::unordered_map<std::string, OfferedEntry> offeredSized_;
+    size_t offeredBytes_ = 0;
+    void LetGoOfOffered(std::unordered_map<std::string, OfferedEntry>::iterator offered);
     // The key of a picture for Get(), and of a sized one, built in key_.
     const std::string& KeyOf(std::string_view name, int frame);
     const std::string& SizedKeyOf(std::string_view name, int frame, int width, int height,

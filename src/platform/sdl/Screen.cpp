@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <condition_variable>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -57,12 +61,34 @@ std::optional<PointerEdge> PointerEdgeOf(const SDL_Event& e, SDL_Window* window)
     return std::nullopt;
 }
 
+// A text of the screens as the text cache is asked for it.
+TextRequest RequestOf(render::ScreenPictures::Laid t) {
+    const Align align = t.align == TextAlign::Left    ? Align::Left
+                        : t.align == TextAlign::Right ? Align::Right
+                                                      : Align::Center;
+    return {std::move(t.text),
+            t.pixelSize,
+            t.bold,
+            t.maxWidth,
+            t.maxHeight,
+            align,
+            {t.colour.r, t.colour.g, t.colour.b, t.colour.a}};
+}
+// A picture of the screens at its size as the screens ask the art for it.
+SizedRequest RequestOf(render::ScreenPictures::Sized s) {
+    return {std::move(s.name), 0, s.width, s.height, s.radius, s.margin, s.tint, true};
+}
+
+// Frames between two lists of the screens' pictures to paint ahead.
+constexpr long kLookAheadEvery = 30;
+
 }  // namespace
 
 Screen::Screen(int width, int height) : width_(width), height_(height) {}
 
 Screen::~Screen() {
     ahead_.reset();
+    lookingAhead_.reset();
     audio_.reset();
     renderer_.reset();
     text_.reset();
@@ -74,6 +100,8 @@ Screen::~Screen() {
 
 void Screen::Prepare(bool smooth, const std::vector<std::filesystem::path>& fontFolders,
                      GroundPath ground) {
+    smooth_ = smooth;
+    fontFolders_ = fontFolders;
     art_ = std::make_unique<Art>(sdlRenderer_, smooth);
     text_ = std::make_unique<TextCache>(sdlRenderer_, fontFolders);
     renderer_ = std::make_unique<Renderer>(sdlRenderer_, *art_, *text_, ground);
@@ -103,6 +131,7 @@ struct Screen::PaintingAhead {
         bool laidOut = false;
     };
     bool smooth = false;
+    bool trim = false;  // give the heap's free pages back once done
     std::vector<std::filesystem::path> fontFolders;
     // The thread's faces closed (or never opened): after this, only the frame's thread uses
     // the font library.
@@ -164,6 +193,11 @@ struct Screen::PaintingAhead {
             Paint(*p, faces);
         }
         CloseFonts(faces);
+#if defined(__GLIBC__)
+        // What the painting took on this thread's heap goes back to the system: a thread's
+        // heap of its own keeps the pages it freed otherwise.
+        if (trim) malloc_trim(0);
+#endif
     }
     void CloseFonts(std::optional<TextFaces>& faces) {
         faces.reset();
@@ -186,6 +220,13 @@ struct Screen::PaintingAhead {
                    std::all_of(pictures.begin(), pictures.end(),
                                [](const Picture& p) { return p.state == Picture::State::Painted; });
         });
+    }
+    // Whether the thread is done with every picture, without waiting for it.
+    bool Done() {
+        std::lock_guard lock(mutex);
+        return fontsClosed && std::all_of(pictures.begin(), pictures.end(), [](const Picture& p) {
+                   return p.state == Picture::State::Painted;
+               });
     }
     ~PaintingAhead() {
         if (thread.joinable()) {
@@ -224,16 +265,7 @@ void Screen::PaintAhead(render::TownPictures town, render::ScreenPictures screen
         for (render::ScreenPictures::Laid& t : screens.texts) {
             PaintingAhead::Picture& p = ahead->pictures.emplace_back();
             p.kind = Kind::Text;
-            const Align align = t.align == TextAlign::Left    ? Align::Left
-                                : t.align == TextAlign::Right ? Align::Right
-                                                              : Align::Center;
-            p.text = {std::move(t.text),
-                      t.pixelSize,
-                      t.bold,
-                      t.maxWidth,
-                      t.maxHeight,
-                      align,
-                      {t.colour.r, t.colour.g, t.colour.b, t.colour.a}};
+            p.text = RequestOf(std::move(t));
         }
     }
     // Then the largest (the screens' sign), so that the frame, when it comes, is left the
@@ -241,7 +273,7 @@ void Screen::PaintAhead(render::TownPictures town, render::ScreenPictures screen
     for (render::ScreenPictures::Sized& s : screens.sized) {
         PaintingAhead::Picture& p = ahead->pictures.emplace_back();
         p.kind = Kind::Sized;
-        p.sized = {std::move(s.name), 0, s.width, s.height, s.radius, s.margin, s.tint, true};
+        p.sized = RequestOf(std::move(s));
     }
     for (std::string& name : town.flat) add(name, Kind::Flat);
     for (std::string& name : town.planes) add(name, Kind::Plane);
@@ -290,6 +322,83 @@ void Screen::TakePaintedAhead() {
     ahead_.reset();
 }
 
+void Screen::LookAhead(World& world) {
+#if defined(TAXI_NO_THREADS)
+    (void)world;
+#else
+    using Kind = PaintingAhead::Picture::Kind;
+    ++framesDrawn_;
+    if (lookingAhead_) {
+        if (!lookingAhead_->Done()) return;
+        lookingAhead_->thread.join();
+        for (PaintingAhead::Picture& p : lookingAhead_->pictures) {
+            switch (p.kind) {
+                case Kind::Offered:
+                    art_->Put(p.name, 0, p.canvas);
+                    break;
+                case Kind::Sized:
+                    // Kept until the list no longer has it.
+                    if (std::find(wantedSized_.begin(), wantedSized_.end(), p.sized) !=
+                        wantedSized_.end()) {
+                        art_->OfferSized(p.sized, std::move(p.pixels),
+                                         std::numeric_limits<long>::max() / 2);
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        lookingAhead_.reset();
+    }
+    if (!textsToLay_.empty()) {
+        // One text a frame, in the order listed.
+        const TextRequest r = std::move(textsToLay_.back());
+        textsToLay_.pop_back();
+        if (!text_->Holds(r)) text_->LayOutAhead(r, std::numeric_limits<long>::max() / 2);
+    }
+    if (framesDrawn_ % kLookAheadEvery != 1) return;
+
+    render::ScreenPictures listed = render::PicturesOfScreensAhead(world, OutputBox());
+    wantedSized_.clear();
+    wantedTexts_.clear();
+    textsToLay_.clear();
+    auto ahead = std::make_unique<PaintingAhead>();
+    ahead->smooth = smooth_;
+    ahead->trim = true;
+    for (render::ScreenPictures::Laid& t : listed.texts) {
+        TextRequest r = RequestOf(std::move(t));
+        if (!text_->Holds(r)) textsToLay_.push_back(r);
+        wantedTexts_.push_back(std::move(r));
+    }
+    std::reverse(textsToLay_.begin(), textsToLay_.end());
+    for (render::ScreenPictures::Sized& s : listed.sized) {
+        SizedRequest r = RequestOf(std::move(s));
+        if (!art_->HoldsSized(r)) {
+            PaintingAhead::Picture& p = ahead->pictures.emplace_back();
+            p.kind = Kind::Sized;
+            p.sized = r;
+        }
+        wantedSized_.push_back(std::move(r));
+    }
+    for (std::string& name : listed.byName) {
+        if (art_->Holds(name)) continue;
+        PaintingAhead::Picture& p = ahead->pictures.emplace_back();
+        p.kind = Kind::Offered;
+        p.name = std::move(name);
+    }
+    art_->KeepOffered(wantedSized_);
+    text_->KeepOffered(wantedTexts_);
+    if (ahead->pictures.empty()) return;
+    try {
+        PaintingAhead* work = ahead.get();
+        ahead->thread = std::thread([work] { work->Work(); });
+    } catch (const std::system_error&) {
+        return;  // painted as they are first drawn
+    }
+    lookingAhead_ = std::move(ahead);
+#endif
+}
+
 const char* Screen::RendererName() const {
     static SDL_RendererInfo info;
     if (SDL_GetRendererInfo(sdlRenderer_, &info) != 0) return "unknown";
@@ -333,6 +442,7 @@ void Screen::DrawGame(World& world) {
         drawnScene_ = world.CurrentScene();
     }
     renderer_->Draw(world, OutputBox(), world.DeltaTime());
+    LookAhead(world);
     // Said once the first frame has laid out its texts (the font library starts with them).
     if (textErrorToSay_) {
         textErrorToSay_ = false;

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "engine/Backend.h"
+#include "platform/sdl/Art.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlPointer.h"
+#include "platform/sdl/Text.h"
 #include "render/ScreenLayout.h"
 #include "render/TownFrame.h"
 #include "render/View.h"
@@ -108,6 +110,21 @@ private:
     void TakePaintedAhead();
     struct PaintingAhead;
     std::unique_ptr<PaintingAhead> ahead_;
+    // While the game plays: the pictures of the screens shown and of those that may show next
+    // (render::PicturesOfScreensAhead) that the art does not hold are painted on a thread of
+    // their own, and offered to it once painted, and their texts laid out a few at a time, so
+    // that a screen's first showing only takes them. Every so many frames the list is worked out
+    // again, and what was offered and is no longer on it is let go.
+    void LookAhead(World& world);
+    std::unique_ptr<PaintingAhead> lookingAhead_;
+    std::vector<SizedRequest> wantedSized_;
+    std::vector<TextRequest> wantedTexts_;
+    // The texts wanted and not held, laid out one a frame on the frame's own thread (fonts
+    // on a thread of their own would cost more memory than their layout costs time).
+    std::vector<TextRequest> textsToLay_;
+    long framesDrawn_ = 0;
+    bool smooth_ = false;
+    std::vector<std::filesystem::path> fontFolders_;
     bool drawnOnce_ = false;
     bool textErrorToSay_ = false;
     int drawnScene_ = -1;

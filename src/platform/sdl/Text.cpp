@@ -32,6 +32,10 @@ std::mutex& FontLibraryLock() {
     static std::mutex lock;
     return lock;
 }
+// The faces open on all threads that started the library, under that lock: it is started
+// by the first and closed by the last, so that while the frame's thread lays texts out
+// another thread's faces never write SDL_ttf's count of starts, which every layout reads.
+int fontLibraryUsers = 0;
 
 // A text drawn by `font` in `colour`, wrapped at `wrapWidth` pixels (0: one line), its
 // opacity painted in.
@@ -150,9 +154,6 @@ SDL_Texture* RecolouredTexture(SDL_Renderer* renderer, SDL_Surface* rendered, SD
     return texture;
 }
 
-// Texts offered ahead wait this many frames to be asked for.
-constexpr long kOfferedFrames = 10;
-
 }  // namespace
 
 TextFaces::TextFaces(const std::vector<std::filesystem::path>& folders) {
@@ -181,7 +182,7 @@ TextFaces::~TextFaces() {
     for (Face* face : {&bold_, &regular_}) {
         if (face->font) TTF_CloseFont(face->font);
     }
-    if (ttfReady_) TTF_Quit();
+    if (ttfReady_ && --fontLibraryUsers == 0) TTF_Quit();
 }
 
 TTF_Font* TextFaces::Font(bool bold, int pixelSize) {
@@ -192,11 +193,12 @@ TTF_Font* TextFaces::Font(bool bold, int pixelSize) {
         {
             std::lock_guard lock(FontLibraryLock());
             if (!ttfReady_) {
-                if (TTF_Init() != 0) {
+                if (fontLibraryUsers == 0 && TTF_Init() != 0) {
                     error_ = std::string("cannot start the font library: ") + TTF_GetError();
                     boldPath_.clear();
                     return nullptr;
                 }
+                ++fontLibraryUsers;
                 ttfReady_ = true;
             }
             face.font = TTF_OpenFont((bold ? boldPath_ : regularPath_).c_str(), pixelSize);
@@ -288,11 +290,64 @@ const std::string& TextCache::KeyOf(std::string_view text, int pixelSize, bool b
     return key;
 }
 
-void TextCache::Offer(const TextRequest& r, LaidPixels laid) {
+void TextCache::Offer(const TextRequest& r, LaidPixels laid, long frames) {
     const std::string& key =
         KeyOf(r.text, r.pixelSize, r.bold, r.maxWidth, r.maxHeight, r.align, r.colour);
     if (laid_.contains(key)) return;
-    offered_.insert_or_assign(key, std::move(laid));
+    if (auto known = offered_.find(key); known != offered_.end()) {
+        known->second.until = std::max(known->second.until, frame_ + frames);
+        return;
+    }
+    offered_.emplace(key, Offered{std::move(laid), frame_ + frames});
+}
+
+void LaidPixels::Pack() {
+    if (argb.empty()) return;
+    const uint32_t colour = argb[0] & 0x00ffffffu;
+    if (!std::all_of(argb.begin(), argb.end(),
+                     [colour](uint32_t p) { return (p & 0x00ffffffu) == colour; })) {
+        return;
+    }
+    rgb = colour;
+    alpha.resize(argb.size());
+    std::transform(argb.begin(), argb.end(), alpha.begin(),
+                   [](uint32_t p) { return static_cast<uint8_t>(p >> 24); });
+    argb.clear();
+    argb.shrink_to_fit();
+}
+
+const uint32_t* LaidPixels::Argb(std::vector<uint32_t>& room) const {
+    if (alpha.empty()) return argb.data();
+    room.resize(alpha.size());
+    std::transform(alpha.begin(), alpha.end(), room.begin(),
+                   [this](uint8_t a) { return rgb | (uint32_t{a} << 24); });
+    return room.data();
+}
+
+bool TextCache::LayOutAhead(const TextRequest& request, long frames) {
+    LaidPixels laid;
+    if (!faces_.LayOut(request, laid)) return false;
+    laid.Pack();
+    Offer(request, std::move(laid), frames);
+    return true;
+}
+
+bool TextCache::Holds(const TextRequest& r) {
+    const std::string& key =
+        KeyOf(r.text, r.pixelSize, r.bold, r.maxWidth, r.maxHeight, r.align, r.colour);
+    return laid_.contains(key) || offered_.contains(key);
+}
+
+void TextCache::KeepOffered(const std::vector<TextRequest>& wanted) {
+    std::vector<std::string> keys;
+    keys.reserve(wanted.size());
+    for (const TextRequest& r : wanted) {
+        keys.push_back(
+            KeyOf(r.text, r.pixelSize, r.bold, r.maxWidth, r.maxHeight, r.align, r.colour));
+    }
+    std::erase_if(offered_, [&](const auto& o) {
+        return std::find(keys.begin(), keys.end(), o.first) == keys.end();
+    });
 }
 
 const TextCache::Laid* TextCache::Layout(std::string_view text, int pixelSize, bool bold,
@@ -309,9 +364,12 @@ const TextCache::Laid* TextCache::Layout(std::string_view text, int pixelSize, b
     Laid laid;
     if (auto offered = offered_.find(key); offered != offered_.end()) {
         // Laid out ahead: only its texture is made here.
-        LaidPixels& p = offered->second;
-        laid = Laid{TextTexture(renderer_, p.argb.data(), p.width, p.height, p.width * 4), p.width,
-                    p.height, p.pixelSize};
+        LaidPixels& p = offered->second.laid;
+        laid = Laid{TextTexture(renderer_, const_cast<uint32_t*>(p.Argb(recoloured_)), p.width,
+                                p.height, p.width * 4),
+                    p.width, p.height, p.pixelSize};
+        recoloured_.clear();
+        recoloured_.shrink_to_fit();
         offered_.erase(offered);
     } else if (rendered_.surface &&
                std::string_view(key).substr(0, keyColourAt_) == rendered_.fit) {
@@ -358,7 +416,7 @@ const TextCache::Laid* TextCache::Layout(std::string_view text, int pixelSize, b
 void TextCache::EndFrame() {
     ForgetRendered();
     ++frame_;
-    if (frame_ > kOfferedFrames && !offered_.empty()) offered_.clear();
+    std::erase_if(offered_, [this](const auto& o) { return o.second.until < frame_; });
     if (frame_ % 60 != 0) return;
     for (auto it = laid_.begin(); it != laid_.end();) {
         if (frame_ - it->second.lastUsed > kKeepFrames) {

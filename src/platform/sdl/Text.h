@@ -31,6 +31,12 @@ struct TextRequest {
     int maxWidth = 0, maxHeight = 0;
     Align align = Align::Center;
     SDL_Color colour{255, 255, 255, 255};
+    bool operator==(const TextRequest& o) const {
+        return text == o.text && pixelSize == o.pixelSize && bold == o.bold &&
+               maxWidth == o.maxWidth && maxHeight == o.maxHeight && align == o.align &&
+               colour.r == o.colour.r && colour.g == o.colour.g && colour.b == o.colour.b &&
+               colour.a == o.colour.a;
+    }
 };
 
 // A text laid out away from the renderer (ahead, on another thread): its pixels, 0xAARRGGBB a
@@ -38,6 +44,14 @@ struct TextRequest {
 struct LaidPixels {
     int width = 0, height = 0, pixelSize = 0;
     std::vector<uint32_t> argb;
+    // Packed (a text kept for a while): every pixel `rgb` with its opacity in `alpha`, and
+    // `argb` empty.
+    std::vector<uint8_t> alpha;
+    uint32_t rgb = 0;
+    // Packs the pixels when they are all of one colour.
+    void Pack();
+    // The pixels, 0xAARRGGBB a row: `argb`, or unpacked into `room`.
+    const uint32_t* Argb(std::vector<uint32_t>& room) const;
 };
 
 // The game's two faces as one thread opens them for itself (a font is never used by two
@@ -95,10 +109,18 @@ public:
     void EndFrame();
     size_t CachedCount() const { return laid_.size(); }
     // A text laid out elsewhere (ahead, on another thread) for Layout() to take as it is
-    // first asked for it, in place of laying it out. Those not asked for within the first
-    // few frames are let go.
-    void Offer(const TextRequest& request, LaidPixels laid);
+    // first asked for it, in place of laying it out. Those not asked for within `frames`
+    // frames are let go.
+    static constexpr long kOfferedFrames = 10;
+    void Offer(const TextRequest& request, LaidPixels laid, long frames = kOfferedFrames);
     size_t OfferedCount() const { return offered_.size(); }
+    // Lays `request` out and offers it, as if laid out elsewhere: for a text to be drawn
+    // later, laid out in a frame with time to spare. False when it cannot be.
+    bool LayOutAhead(const TextRequest& request, long frames);
+    // Whether Layout() has `request` without laying it out (kept, or offered).
+    bool Holds(const TextRequest& request);
+    // Lets go of the texts offered that `wanted` does not ask for.
+    void KeepOffered(const std::vector<TextRequest>& wanted);
 
     // The size a text takes on one line at `pixelSize`.
     bool Measure(std::string_view text, int pixelSize, bool bold, int& width, int& height);
@@ -116,7 +138,11 @@ private:
     SDL_Renderer* renderer_;
     TextFaces faces_;
     std::unordered_map<std::string, Entry> laid_;
-    std::unordered_map<std::string, LaidPixels> offered_;
+    struct Offered {
+        LaidPixels laid;
+        long until = 0;  // let go after this frame
+    };
+    std::unordered_map<std::string, Offered> offered_;
     std::string key_;         // the last lookup's key, its room kept for the next
     size_t keyColourAt_ = 0;  // where its colour begins: before it, how the text is fitted
     long frame_ = 0;

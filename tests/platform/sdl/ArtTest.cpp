@@ -220,9 +220,11 @@ TEST(ArtOfferedTest, ASizedPicturePaintedAheadIsTheOneSizedWouldPaint) {
         {"button", 0, 300, 96, -1, -1, 0xff3fa0e8u, true},         // tinted, a strip
         {"button", 0, 200, 80, 20, -1, 0xc0ffffffu, false},        // whole
         {"play", 0, 84, 84, -1, -1, 0xffffffffu, true},            // small: at once
-        {"panel", 0, 300, 330, 24, -1, 0xffffffffu, false}};       // large, whole, in rows
+        {"panel", 0, 300, 330, 24, -1, 0xffffffffu, false},        // large, whole, in rows
+        {"panel", 0, 640, 920, 40, -1, 0xffffffffu, true},         // tall: its rows kept once
+        {"panel-shadow", 0, 660, 940, 40, 10, 0xffffffffu, true}};
     SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormat(0, 600, 340, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_CreateRGBSurfaceWithFormat(0, 600, 940, 32, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(surface, nullptr);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
     ASSERT_NE(renderer, nullptr);
@@ -230,9 +232,18 @@ TEST(ArtOfferedTest, ASizedPicturePaintedAheadIsTheOneSizedWouldPaint) {
         SCOPED_TRACE(r.name + " " + std::to_string(r.width) + "x" + std::to_string(r.height));
         std::vector<uint32_t> pixels[2];
         int strips[2] = {-1, -1};
+        int opaque[2][2] = {};
         for (int ahead = 0; ahead < 2; ++ahead) {
             Art art(renderer, false);
-            if (ahead) art.OfferSized(r, PaintSized(r, false));
+            if (ahead) {
+                SizedPixels painted = PaintSized(r, false);
+                if (r.height > 900) {
+                    // Its middle rows are alike, and kept once.
+                    EXPECT_LT(painted.argb.size(),
+                              static_cast<size_t>(painted.columns) * r.height / 4);
+                }
+                art.OfferSized(r, std::move(painted));
+            }
             EXPECT_EQ(art.OfferedCount(), static_cast<size_t>(ahead));
             art.BeginFrame();
             const Art::Texture* t =
@@ -242,10 +253,39 @@ TEST(ArtOfferedTest, ASizedPicturePaintedAheadIsTheOneSizedWouldPaint) {
             EXPECT_EQ(art.OfferedCount(), 0u);
             pixels[ahead] = PixelsOf(renderer, *t);
             strips[ahead] = t->strip;
+            opaque[ahead][0] = t->opaqueFrom;
+            opaque[ahead][1] = t->opaqueTo;
             EXPECT_EQ(art.SizedBytes(), pixels[ahead].size() * 4);
         }
         EXPECT_EQ(strips[1], strips[0]);
+        EXPECT_EQ(opaque[1][0], opaque[0][0]);
+        EXPECT_EQ(opaque[1][1], opaque[0][1]);
         EXPECT_TRUE(pixels[1] == pixels[0]);
+    }
+    {
+        // Offered for longer (ahead of a screen not shown yet): kept past the first frames
+        // until no longer wanted.
+        Art art(renderer, false);
+        for (const SizedRequest& r : cases) {
+            EXPECT_FALSE(art.HoldsSized(r));
+            art.OfferSized(r, PaintSized(r, false), 1000);
+            EXPECT_TRUE(art.HoldsSized(r));
+        }
+        EXPECT_GT(art.OfferedBytes(), 0u);
+        for (int frame = 0; frame < 20; ++frame) art.BeginFrame();
+        EXPECT_EQ(art.OfferedCount(), std::size(cases));
+        art.KeepOffered({cases[0], cases[2]});
+        EXPECT_EQ(art.OfferedCount(), 2u);
+        EXPECT_FALSE(art.HoldsSized(cases[1]));
+        const SizedRequest& r = cases[2];
+        ASSERT_NE(
+            art.Sized(r.name, r.frame, r.width, r.height, r.radius, r.margin, r.tint, r.narrow),
+            nullptr);
+        EXPECT_EQ(art.OfferedCount(), 1u);
+        EXPECT_TRUE(art.HoldsSized(r));  // kept, no longer offered
+        art.KeepOffered({});
+        EXPECT_EQ(art.OfferedCount(), 0u);
+        EXPECT_EQ(art.OfferedBytes(), 0u);
     }
     {
         // Taken within the frame's count of new sizes only.

@@ -174,6 +174,60 @@ TEST(TextTest, TextsLaidOutOnAnotherThreadAreThoseTheCacheWouldLayOut) {
     EXPECT_EQ(unasked.OfferedCount(), 0u);
 }
 
+// Texts laid out ahead by the frame's own thread (for a screen not shown yet) are kept packed,
+// one byte a pixel, until asked for or let go, and give the pixels of a text laid out as it
+// is drawn.
+TEST(TextTest, TextsLaidOutAheadAreKeptUntilAskedForOrLetGo) {
+    const TextRequest requests[] = {
+        {"LEVEL 3 COMPLETE", 56, true, 600, 90, Align::Center, {255, 255, 255, 255}},
+        {"LEVEL 3 COMPLETE", 56, true, 600, 90, Align::Center, {0, 0, 0, 89}},  // its shadow
+        {"To the station, please", 34, false, 560, 140, Align::Left, {40, 40, 48, 255}},
+        {"OK", 40, true, 200, 80, Align::Center, {255, 230, 120, 200}},
+    };
+    TextSurface canvas;
+    ASSERT_NE(canvas.Renderer(), nullptr);
+    TextCache cache(canvas.Renderer(), kFonts);
+    for (const TextRequest& r : requests) {
+        EXPECT_FALSE(cache.Holds(r));
+        EXPECT_TRUE(cache.LayOutAhead(r, 1000)) << r.text;
+        EXPECT_TRUE(cache.Holds(r));
+    }
+    EXPECT_FALSE(cache.LayOutAhead({"", 20, true, 100, 100, Align::Center, {}}, 1000));
+    // Kept past the few frames a text laid out at start-up waits, until no longer wanted.
+    for (int frame = 0; frame < 20; ++frame) cache.EndFrame();
+    EXPECT_EQ(cache.OfferedCount(), std::size(requests));
+    cache.KeepOffered({requests[0], requests[1], requests[2]});
+    EXPECT_EQ(cache.OfferedCount(), 3u);
+    EXPECT_FALSE(cache.Holds(requests[3]));
+    for (const TextRequest& r : requests) {
+        SCOPED_TRACE(r.text);
+        const TextCache::Laid* got =
+            cache.Layout(r.text, r.pixelSize, r.bold, r.maxWidth, r.maxHeight, r.align, r.colour);
+        ASSERT_NE(got, nullptr);
+        TextCache fresh(canvas.Renderer(), kFonts);
+        const TextCache::Laid* alone =
+            fresh.Layout(r.text, r.pixelSize, r.bold, r.maxWidth, r.maxHeight, r.align, r.colour);
+        ASSERT_NE(alone, nullptr);
+        EXPECT_EQ(got->pixelSize, alone->pixelSize);
+        ASSERT_EQ(got->width, alone->width);
+        ASSERT_EQ(got->height, alone->height);
+        EXPECT_TRUE(canvas.Pixels(*got) == canvas.Pixels(*alone));
+    }
+    EXPECT_EQ(cache.OfferedCount(), 0u);
+
+    // Pixels of more than one colour are kept as they are.
+    LaidPixels mixed{2, 1, 10, {0x80ff0000u, 0xff00ff00u}, {}, 0};
+    mixed.Pack();
+    EXPECT_TRUE(mixed.alpha.empty());
+    LaidPixels plain{3, 1, 10, {0x00102030u, 0x80102030u, 0xff102030u}, {}, 0};
+    plain.Pack();
+    EXPECT_TRUE(plain.argb.empty());
+    std::vector<uint32_t> room;
+    const uint32_t* back = plain.Argb(room);
+    EXPECT_EQ(std::vector<uint32_t>(back, back + 3),
+              (std::vector<uint32_t>{0x00102030u, 0x80102030u, 0xff102030u}));
+}
+
 // A text laid out again at once in another colour (a light text, then its shadow) is made
 // from the glyphs just rendered: its pixels are those of the text laid out alone in that
 // colour, opaque or translucent, on one line, wrapped or made smaller; a text of another

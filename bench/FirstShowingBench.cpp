@@ -21,6 +21,9 @@ namespace {
 
 using taxi::sdl::Align;
 using taxi::sdl::Art;
+using taxi::sdl::PaintSized;
+using taxi::sdl::SizedPixels;
+using taxi::sdl::SizedRequest;
 using taxi::sdl::TextCache;
 
 struct Picture {
@@ -137,6 +140,62 @@ void BM_FirstShowing(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FirstShowing)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The same showing with its pictures painted and its texts laid out ahead (as while the game
+// plays, before the screen shows): the frames only take them, making their textures.
+void BM_FirstShowingAhead(benchmark::State& state) {
+    const Showing& showing = kShowings[state.range(0)];
+    state.SetLabel(kNames[state.range(0)]);
+    Target target;
+    if (!target.renderer) {
+        state.SkipWithError("no software renderer");
+        return;
+    }
+    TextCache text(target.renderer, {"/usr/share/fonts/truetype/dejavu"});
+    if (!text.Error().empty()) {
+        state.SkipWithError("no fonts");
+        return;
+    }
+    std::vector<SizedRequest> requests;
+    std::vector<SizedPixels> painted;
+    for (const Picture& p : showing.pictures) {
+        requests.push_back({p.name, 0, p.width, p.height, p.radius, p.margin, 0xffffffffu, true});
+        painted.push_back(PaintSized(requests.back(), false));
+    }
+    uint8_t shade = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto art = std::make_unique<Art>(target.renderer, false);
+        for (size_t i = 0; i < requests.size(); ++i) art->OfferSized(requests[i], painted[i], 1000);
+        ++shade;
+        for (const Words& w : showing.texts) {
+            text.LayOutAhead({w.text, w.pixelSize, w.bold, w.width, w.height, Align::Center,
+                              SDL_Color{shade, 255, 255, 255}},
+                             1000);
+        }
+        state.ResumeTiming();
+        art->BeginFrame();
+        int taken = 0;
+        for (const Picture& p : showing.pictures) {
+            if (taken == 3) {
+                art->BeginFrame();
+                taken = 0;
+            }
+            benchmark::DoNotOptimize(
+                art->Sized(p.name, 0, p.width, p.height, p.radius, p.margin, 0xffffffffu, true));
+            ++taken;
+        }
+        for (const Words& w : showing.texts) {
+            benchmark::DoNotOptimize(text.Layout(w.text, w.pixelSize, w.bold, w.width, w.height,
+                                                 Align::Center, SDL_Color{shade, 255, 255, 255}));
+        }
+        text.EndFrame();
+        state.PauseTiming();
+        art.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstShowingAhead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_FirstShowingFloor(benchmark::State& state) {
     const Showing& showing = kShowings[state.range(0)];

@@ -167,9 +167,8 @@ constexpr int kLargestSized = 4096;
 namespace {
 
 // Adds what `items` are drawn with to `listed`, in drawing order, each once: the first
-// `newSizes` pictures at their size, by name those drawn scaled past them (with `allByName`,
-// every image's own picture), and the texts.
-void ListPictures(const std::vector<ScreenItem>& items, float units, int newSizes, bool allByName,
+// `newSizes` pictures at their size, by name those drawn scaled past them, and the texts.
+void ListPictures(const std::vector<ScreenItem>& items, float units, int newSizes,
                   ScreenPictures& listed) {
     auto byName = [&](std::string_view name) {
         if (std::find(listed.byName.begin(), listed.byName.end(), name) == listed.byName.end()) {
@@ -194,7 +193,6 @@ void ListPictures(const std::vector<ScreenItem>& items, float units, int newSize
         }
         ScreenPicture pictures[2];
         const int n = PicturesOfImage(item, units, pictures);
-        if (allByName && n > 0) byName(pictures[n - 1].name);
         for (int i = 0; i < n; ++i) {
             const ScreenPicture& p = pictures[i];
             const ScreenPictures::Sized sized{std::string(p.name),
@@ -235,7 +233,7 @@ ScreenPictures PicturesOfScreens(World& world, const Letterbox& box, int newSize
     ScreenPictures listed;
     ScreenLayout layout;
     const std::vector<ScreenItem>& items = layout.Lay(world, box, 0);
-    ListPictures(items, layout.Units(), newSizes, false, listed);
+    ListPictures(items, layout.Units(), newSizes, listed);
     return listed;
 }
 
@@ -287,7 +285,7 @@ ScreenPictures PicturesOfScreensAhead(World& world, const Letterbox& box) {
         items.push_back(item);
     }
     ScreenPictures listed;
-    ListPictures(items, units, std::numeric_limits<int>::max(), true, listed);
+    ListPictures(items, units, std::numeric_limits<int>::max(), listed);
     return listed;
 }
 

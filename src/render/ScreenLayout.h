@@ -144,9 +144,8 @@ std::span<const std::string_view> ScreensAfter(std::string_view screen);
 // The screens' pictures worth painting ahead of their first showing, worked out from `world`
 // as it stands for the view `box`: those of the screens shown now and of the hidden ones that
 // may show next (ScreensAfter()), every element of them laid out as if shown (its hidden parts
-// too), not pressed. Every picture an image is drawn with at its size is in `sized`, each
-// image's own picture also in `byName` (drawn so in a frame past its new sizes), and the texts
-// as they read now in `texts`.
+// too), not pressed: every picture an image is drawn with at its size in `sized` (none by
+// name), and the texts as they read now in `texts`.
 ScreenPictures PicturesOfScreensAhead(World& world, const Letterbox& box);
 
 // A picture with a kept border of `slice` pixels stretched over `at` with its border drawn

@@ -296,8 +296,7 @@ TEST(ScreenPicturesTest, TheScreensShownAndThoseThatMayShowNextAreListedAhead) {
         for (const ScreenPictures::Laid& t : listed.texts) texts.push_back(t.text);
         EXPECT_EQ(pictures, c.pictures);
         EXPECT_EQ(texts, c.texts);
-        // Each image's own picture by name too, for a frame past its new sizes.
-        EXPECT_EQ(listed.byName, c.pictures);
+        EXPECT_TRUE(listed.byName.empty());
     }
     // Laid out as the screen will show: at its size in the view.
     scene.world().Find("Canvas/MainMenu")->SetActive(true);

@@ -332,20 +332,11 @@ void Screen::LookAhead(World& world) {
         if (!lookingAhead_->Done()) return;
         lookingAhead_->thread.join();
         for (PaintingAhead::Picture& p : lookingAhead_->pictures) {
-            switch (p.kind) {
-                case Kind::Offered:
-                    art_->Put(p.name, 0, p.canvas);
-                    break;
-                case Kind::Sized:
-                    // Kept until the list no longer has it.
-                    if (std::find(wantedSized_.begin(), wantedSized_.end(), p.sized) !=
-                        wantedSized_.end()) {
-                        art_->OfferSized(p.sized, std::move(p.pixels),
-                                         std::numeric_limits<long>::max() / 2);
-                    }
-                    break;
-                default:
-                    break;
+            // Kept until the list no longer has it.
+            if (std::find(wantedSized_.begin(), wantedSized_.end(), p.sized) !=
+                wantedSized_.end()) {
+                art_->OfferSized(p.sized, std::move(p.pixels),
+                                 std::numeric_limits<long>::max() / 2);
             }
         }
         lookingAhead_.reset();
@@ -379,12 +370,6 @@ void Screen::LookAhead(World& world) {
             p.sized = r;
         }
         wantedSized_.push_back(std::move(r));
-    }
-    for (std::string& name : listed.byName) {
-        if (art_->Holds(name)) continue;
-        PaintingAhead::Picture& p = ahead->pictures.emplace_back();
-        p.kind = Kind::Offered;
-        p.name = std::move(name);
     }
     art_->KeepOffered(wantedSized_);
     text_->KeepOffered(wantedTexts_);

@@ -112,12 +112,14 @@ public:
     const std::vector<FrameCount>& PerFrame() const { return perFrame_; }
 
 private:
-    // Pictures and texts the window keeps; a frame that made one makes this grow (one that
-    // also let one go may not, and then counts as steady: the count errs towards strict).
+    // Pictures and texts the window keeps, those made ahead of their first drawing too; a
+    // frame that made one makes this grow (one that also let one go may not, and then counts
+    // as steady: the count errs towards strict).
     size_t DrawingsMade() const {
         if (!window_) return 0;
         return window_->Pictures().TextureCount() + window_->Pictures().SizedCount() +
-               window_->Texts().CachedCount();
+               window_->Pictures().OfferedCount() + window_->Texts().CachedCount() +
+               window_->Texts().OfferedCount();
     }
 
     Backend& inner_;

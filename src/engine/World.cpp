@@ -329,6 +329,7 @@ bool World::LoadSceneNow(int index) {
         return false;
     }
     currentScene_ = index;
+    ++scenesLoaded_;
     services_.EmitFields("scene", {EventField("index", index)});
     reportActivity_ = true;
     return true;

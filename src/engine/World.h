@@ -135,6 +135,8 @@ public:
     // loads a scene, copies a template or shows an object for the first time: the frames
     // that build (benchmarks of steady frames leave them out).
     long ComponentsLoaded() const { return componentsLoaded_; }
+    // How many scenes have been loaded so far (the same scene loaded again counts again).
+    long ScenesLoaded() const { return scenesLoaded_; }
     // True while objects are being built, so that loaded hooks wait for the whole scene.
     bool IsBuilding() const { return building_ > 0; }
     void BeginBuilding() { ++building_; }
@@ -263,6 +265,7 @@ private:
     int targetFrameRate_ = -1;
     long frameCount_ = 0;
     long componentsLoaded_ = 0;
+    long scenesLoaded_ = 0;
     bool frameBegun_ = false;
     std::vector<ContactEvent> contacts_;
 

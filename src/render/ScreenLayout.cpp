@@ -1,7 +1,9 @@
 #include "render/ScreenLayout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -245,6 +247,33 @@ std::span<const std::string_view> ScreensAfter(std::string_view screen) {
         return {f.next, n};
     }
     return {};
+}
+
+uint64_t ScreensShownKey(World& world, const Letterbox& box) {
+    // Each screen's part mixed from its address and summed, so that neither the order of the
+    // elements nor how many of a screen are shown counts.
+    auto mixed = [](uint64_t v) {
+        v = (v ^ (v >> 30)) * 0xbf58476d1ce4e5b9ull;
+        v = (v ^ (v >> 27)) * 0x94d049bb133111ebull;
+        return v ^ (v >> 31);
+    };
+    uint64_t key = 0;
+    for (float v : {box.x, box.y, box.width, box.height, box.scale}) {
+        key = mixed(key ^ std::bit_cast<uint32_t>(v));
+    }
+    constexpr int kMost = 32;
+    const Object* seen[kMost];
+    int count = 0;
+    for (Component* c : world.ComponentsInOrder()) {
+        if (c->IsDestroyed() || !c->IsActive()) continue;
+        const TypeDescriptor* type = &c->Type();
+        if (type != &Image::Descriptor() && type != &Text::Descriptor()) continue;
+        const Object* screen = &ScreenOf(c->GetObject());
+        if (std::find(seen, seen + count, screen) != seen + count) continue;
+        if (count < kMost) seen[count++] = screen;
+        key += mixed(reinterpret_cast<std::uintptr_t>(screen));
+    }
+    return key;
 }
 
 ScreenPictures PicturesOfScreensAhead(World& world, const Letterbox& box) {

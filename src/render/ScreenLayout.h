@@ -148,6 +148,11 @@ std::span<const std::string_view> ScreensAfter(std::string_view screen);
 // name), and the texts as they read now in `texts`.
 ScreenPictures PicturesOfScreensAhead(World& world, const Letterbox& box);
 
+// A key to what PicturesOfScreensAhead() starts from: the screens with an element shown, in
+// order, and the view `box`. The same for the same screens shown in the same view; worked
+// out without allocating, so that a frame can ask whether they changed.
+uint64_t ScreensShownKey(World& world, const Letterbox& box);
+
 // A picture with a kept border of `slice` pixels stretched over `at` with its border drawn
 // `corner` pixels wide, as up to nine pieces: the part of the picture each takes, and where it
 // goes in whole pixels, so that rounded corners keep their shape at any size and the pieces

@@ -283,6 +283,7 @@ TEST(ScreenPicturesTest, TheScreensShownAndThoseThatMayShowNextAreListedAhead) {
     };
     const char* screens[] = {"MainMenu",           "GamePlay",      "GesturePanel",
                              "GameCompleteScreen", "GameOverPanel", "CarSelection"};
+    std::vector<uint64_t> keys;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.empty() ? std::string("none") : c.shown[0]);
         for (const char* name : screens) {
@@ -290,6 +291,10 @@ TEST(ScreenPicturesTest, TheScreensShownAndThoseThatMayShowNextAreListedAhead) {
                 .Find(std::string("Canvas/") + name)
                 ->SetActive(std::find(c.shown.begin(), c.shown.end(), name) != c.shown.end());
         }
+        // Which screens show is what the list starts from: a key of its own for each set.
+        const uint64_t key = ScreensShownKey(scene.world(), kBox);
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0);
+        keys.push_back(key);
         const ScreenPictures listed = PicturesOfScreensAhead(scene.world(), kBox);
         std::vector<std::string> pictures, texts;
         for (const ScreenPictures::Sized& p : listed.sized) pictures.push_back(p.name);
@@ -298,6 +303,17 @@ TEST(ScreenPicturesTest, TheScreensShownAndThoseThatMayShowNextAreListedAhead) {
         EXPECT_EQ(texts, c.texts);
         EXPECT_TRUE(listed.byName.empty());
     }
+    // The key stays while the same screens show, whatever their parts do, and moves with the
+    // view.
+    scene.world().Find("Canvas/GamePlay")->SetActive(true);
+    const uint64_t bar = ScreensShownKey(scene.world(), kBox);
+    EXPECT_EQ(bar, keys[1]);
+    scene.world().Find("Canvas/GamePlay/Marker")->SetActive(true);
+    EXPECT_EQ(ScreensShownKey(scene.world(), kBox), bar);
+    Letterbox wider = kBox;
+    wider.width += 2;
+    EXPECT_NE(ScreensShownKey(scene.world(), wider), bar);
+    scene.world().Find("Canvas/GamePlay")->SetActive(false);
     // Laid out as the screen will show: at its size in the view.
     scene.world().Find("Canvas/MainMenu")->SetActive(true);
     const ScreenPictures menu = PicturesOfScreensAhead(scene.world(), kBox);

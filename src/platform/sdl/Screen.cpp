@@ -79,9 +79,6 @@ SizedRequest RequestOf(render::ScreenPictures::Sized s) {
     return {std::move(s.name), 0, s.width, s.height, s.radius, s.margin, s.tint, true};
 }
 
-// Frames between two lists of the screens' pictures to paint ahead.
-constexpr long kLookAheadEvery = 30;
-
 }  // namespace
 
 Screen::Screen(int width, int height) : width_(width), height_(height) {}
@@ -327,7 +324,6 @@ void Screen::LookAhead(World& world) {
     (void)world;
 #else
     using Kind = PaintingAhead::Picture::Kind;
-    ++framesDrawn_;
     if (lookingAhead_) {
         if (!lookingAhead_->Done()) return;
         lookingAhead_->thread.join();
@@ -347,7 +343,16 @@ void Screen::LookAhead(World& world) {
         textsToLay_.pop_back();
         if (!text_->Holds(r)) text_->LayOutAhead(r, std::numeric_limits<long>::max() / 2);
     }
-    if (framesDrawn_ % kLookAheadEvery != 1) return;
+    // Listed again only for screens not listed since the scene was loaded: the frame that
+    // first shows them builds them anyway, and a steady frame lists (and allocates) nothing.
+    if (world.ScenesLoaded() != listedScene_) {
+        listedScene_ = world.ScenesLoaded();
+        listedKeys_ = 0;
+    }
+    const uint64_t key = render::ScreensShownKey(world, OutputBox());
+    const uint64_t* keys = listedKey_.data();
+    if (std::find(keys, keys + listedKeys_, key) != keys + listedKeys_) return;
+    if (listedKeys_ < static_cast<int>(listedKey_.size())) listedKey_[listedKeys_++] = key;
 
     render::ScreenPictures listed = render::PicturesOfScreensAhead(world, OutputBox());
     wantedSized_.clear();

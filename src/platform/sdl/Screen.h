@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -113,8 +114,9 @@ private:
     // While the game plays: the pictures of the screens shown and of those that may show next
     // (render::PicturesOfScreensAhead) that the art does not hold are painted on a thread of
     // their own, and offered to it once painted, and their texts laid out a few at a time, so
-    // that a screen's first showing only takes them. Every so many frames the list is worked out
-    // again, and what was offered and is no longer on it is let go.
+    // that a screen's first showing only takes them. The list is worked out again whenever
+    // other screens show (once each set of them, until the scene is loaded again), and what
+    // was offered and is no longer on it is let go.
     void LookAhead(World& world);
     std::unique_ptr<PaintingAhead> lookingAhead_;
     std::vector<SizedRequest> wantedSized_;
@@ -122,7 +124,11 @@ private:
     // The texts wanted and not held, laid out one a frame on the frame's own thread (fonts
     // on a thread of their own would cost more memory than their layout costs time).
     std::vector<TextRequest> textsToLay_;
-    long framesDrawn_ = 0;
+    // The sets of screens shown (render::ScreensShownKey) listed since scene load number
+    // `listedScene_`.
+    std::array<uint64_t, 16> listedKey_{};
+    int listedKeys_ = 0;
+    long listedScene_ = -1;
     bool smooth_ = false;
     std::vector<std::filesystem::path> fontFolders_;
     bool drawnOnce_ = false;

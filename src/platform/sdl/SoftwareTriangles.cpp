@@ -356,11 +356,18 @@ bool FillPolygon(const SoftwareCanvas& canvas, const SDL_Vertex* corners, int co
     }
     // A far polygon is taken only where no pixel of its corners' box is within the bounds:
     // then it draws nothing, but a rectangle in it still switches the call's blending on.
-    const SDL_Rect& b = canvas.bounds;
-    if (far && maxX >= b.x && minX < b.x + b.w && maxY >= b.y && minY < b.y + b.h) return false;
-    SoftwareCanvas outside = canvas;
-    if (far) outside.parts = 0;
-    const SoftwareCanvas& into = far ? outside : canvas;
+    // (Its triangles are not walked at all: their sums could overflow.)
+    if (far) {
+        const SDL_Rect& b = canvas.bounds;
+        if (maxX >= b.x && minX < b.x + b.w && maxY >= b.y && minY < b.y + b.h) return false;
+        WalkFan(
+            corners, count,
+            [&](const SDL_FRect& rect) {
+                blending = blending || (rect.w != 0.0f && rect.h != 0.0f);
+            },
+            [](const int*) {});
+        return true;
+    }
     // A rectangle is filled with blending, which SDL then keeps on for the rest of the call:
     // its later triangles are filled into a scratch surface of alpha and blitted, which puts
     // an opaque pixel there whole, its alpha byte too, whatever the target's format.
@@ -370,11 +377,11 @@ bool FillPolygon(const SoftwareCanvas& canvas, const SDL_Vertex* corners, int co
         corners, count,
         [&](const SDL_FRect& rect) {
             if (rect.w == 0.0f || rect.h == 0.0f) return;
-            FillRect(into, rect, plain);
+            FillRect(canvas, rect, plain);
             blending = true;
         },
         [&](const int* k) {
-            FillTriangle(into, fixed[k[0]], fixed[k[1]], fixed[k[2]], blending ? blended : plain);
+            FillTriangle(canvas, fixed[k[0]], fixed[k[1]], fixed[k[2]], blending ? blended : plain);
         });
     return true;
 }

@@ -122,6 +122,8 @@ TEST_P(SoftwareTrianglesTest, PolygonsCoverThePixelsSdlWouldFill) {
         {"far out below the surface", Polygon({{60, 2290.9f}, {100, 4127.6f}, {101, 4127.2f}}),
          true},
         {"far out left of it", Polygon({{-9000.5f, 10}, {-1, 30}, {-20, 150}}), true},
+        {"so far out below that its edge sums would overflow",
+         Polygon({{60, 1500}, {30000, 31000}, {40, 32000}}), true},
         {"far out beside the clip rectangle",
          Polygon({{10, 10}, {5000, 10}, {5000, 15}}),
          true,

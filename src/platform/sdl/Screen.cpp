@@ -352,7 +352,9 @@ void Screen::LookAhead(World& world) {
     const uint64_t key = render::ScreensShownKey(world, OutputBox());
     const uint64_t* keys = listedKey_.data();
     if (std::find(keys, keys + listedKeys_, key) != keys + listedKeys_) return;
-    if (listedKeys_ < static_cast<int>(listedKey_.size())) listedKey_[listedKeys_++] = key;
+    // (More sets than are kept: they are listed once more each, from the first again.)
+    if (listedKeys_ == static_cast<int>(listedKey_.size())) listedKeys_ = 0;
+    listedKey_[static_cast<size_t>(listedKeys_++)] = key;
 
     render::ScreenPictures listed = render::PicturesOfScreensAhead(world, OutputBox());
     wantedSized_.clear();

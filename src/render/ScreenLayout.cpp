@@ -1,9 +1,9 @@
 #include "render/ScreenLayout.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -259,7 +259,9 @@ uint64_t ScreensShownKey(World& world, const Letterbox& box) {
     };
     uint64_t key = 0;
     for (float v : {box.x, box.y, box.width, box.height, box.scale}) {
-        key = mixed(key ^ std::bit_cast<uint32_t>(v));
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        key = mixed(key ^ bits);
     }
     constexpr int kMost = 32;
     const Object* seen[kMost];

@@ -61,6 +61,7 @@ std::optional<PointerEdge> PointerEdgeOf(const SDL_Event& e, SDL_Window* window)
     return std::nullopt;
 }
 
+#if !defined(TAXI_NO_THREADS)
 // A text of the screens as the text cache is asked for it.
 TextRequest RequestOf(render::ScreenPictures::Laid t) {
     const Align align = t.align == TextAlign::Left    ? Align::Left
@@ -78,6 +79,7 @@ TextRequest RequestOf(render::ScreenPictures::Laid t) {
 SizedRequest RequestOf(render::ScreenPictures::Sized s) {
     return {std::move(s.name), 0, s.width, s.height, s.radius, s.margin, s.tint, true};
 }
+#endif
 
 }  // namespace
 

@@ -124,11 +124,13 @@ private:
     // The texts wanted and not held, laid out one a frame on the frame's own thread (fonts
     // on a thread of their own would cost more memory than their layout costs time).
     std::vector<TextRequest> textsToLay_;
+#if !defined(TAXI_NO_THREADS)
     // The sets of screens shown (render::ScreensShownKey) listed since scene load number
     // `listedScene_`.
     std::array<uint64_t, 16> listedKey_{};
     int listedKeys_ = 0;
     long listedScene_ = -1;
+#endif
     bool smooth_ = false;
     std::vector<std::filesystem::path> fontFolders_;
     bool drawnOnce_ = false;

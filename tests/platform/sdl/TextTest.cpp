@@ -48,6 +48,22 @@ private:
     SDL_Renderer* renderer_ = nullptr;
 };
 
+// `cache` gives `r` (laid out ahead or offered) as a fresh cache lays it out when it is drawn:
+// the same size and pixels.
+void ExpectLaidAsAlone(TextSurface& canvas, TextCache& cache, const TextRequest& r) {
+    const TextCache::Laid* got =
+        cache.Layout(r.text, r.pixelSize, r.bold, r.maxWidth, r.maxHeight, r.align, r.colour);
+    ASSERT_NE(got, nullptr);
+    TextCache fresh(canvas.Renderer(), kFonts);
+    const TextCache::Laid* alone =
+        fresh.Layout(r.text, r.pixelSize, r.bold, r.maxWidth, r.maxHeight, r.align, r.colour);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(got->pixelSize, alone->pixelSize);
+    ASSERT_EQ(got->width, alone->width);
+    ASSERT_EQ(got->height, alone->height);
+    EXPECT_TRUE(canvas.Pixels(*got) == canvas.Pixels(*alone));
+}
+
 // Each face is opened once and set to each size asked for: a text comes out as a cache that
 // never laid out anything else lays it out, whatever sizes and faces came before it.
 TEST(TextTest, ATextIsLaidOutAsAFreshCacheLaysItOutWhateverCameBefore) {
@@ -150,17 +166,7 @@ TEST(TextTest, TextsLaidOutOnAnotherThreadAreThoseTheCacheWouldLayOut) {
     EXPECT_EQ(offered.OfferedCount(), std::size(requests));
     for (const TextRequest& r : requests) {
         SCOPED_TRACE(r.text);
-        const TextCache::Laid* got =
-            offered.Layout(r.text, r.pixelSize, r.bold, r.maxWidth, r.maxHeight, r.align, r.colour);
-        ASSERT_NE(got, nullptr);
-        TextCache fresh(canvas.Renderer(), kFonts);
-        const TextCache::Laid* alone =
-            fresh.Layout(r.text, r.pixelSize, r.bold, r.maxWidth, r.maxHeight, r.align, r.colour);
-        ASSERT_NE(alone, nullptr);
-        EXPECT_EQ(got->pixelSize, alone->pixelSize);
-        ASSERT_EQ(got->width, alone->width);
-        ASSERT_EQ(got->height, alone->height);
-        EXPECT_TRUE(canvas.Pixels(*got) == canvas.Pixels(*alone));
+        ExpectLaidAsAlone(canvas, offered, r);
     }
     EXPECT_EQ(offered.OfferedCount(), 0u);
 
@@ -201,17 +207,7 @@ TEST(TextTest, TextsLaidOutAheadAreKeptUntilAskedForOrLetGo) {
     EXPECT_FALSE(cache.Holds(requests[3]));
     for (const TextRequest& r : requests) {
         SCOPED_TRACE(r.text);
-        const TextCache::Laid* got =
-            cache.Layout(r.text, r.pixelSize, r.bold, r.maxWidth, r.maxHeight, r.align, r.colour);
-        ASSERT_NE(got, nullptr);
-        TextCache fresh(canvas.Renderer(), kFonts);
-        const TextCache::Laid* alone =
-            fresh.Layout(r.text, r.pixelSize, r.bold, r.maxWidth, r.maxHeight, r.align, r.colour);
-        ASSERT_NE(alone, nullptr);
-        EXPECT_EQ(got->pixelSize, alone->pixelSize);
-        ASSERT_EQ(got->width, alone->width);
-        ASSERT_EQ(got->height, alone->height);
-        EXPECT_TRUE(canvas.Pixels(*got) == canvas.Pixels(*alone));
+        ExpectLaidAsAlone(canvas, cache, r);
     }
     EXPECT_EQ(cache.OfferedCount(), 0u);
 

@@ -761,21 +761,40 @@ Texels MakeTexels(const std::vector<uint32_t>& argb, int width, int height) {
 FlatLayer::FlatLayer() {
     // As TownFrame: room for a busy frame from the start.
     prepared_.reserve(1024);
+    kept_.reserve(1024);
     bandStart_.reserve(257);
     bandPictures_.reserve(8192);
+    before_.kept.reserve(1024);
+    before_.bandStart.reserve(257);
+    before_.bandPictures.reserve(8192);
+    bandAsBefore_.reserve(256);
 }
 FlatLayer::~FlatLayer() = default;
 
 void FlatLayer::Prepare(const CameraView& view, const std::vector<FlatPicture>& pictures, int width,
                         int height) {
+    // What this frame replaces is kept to be compared with (swapped, so that nothing is
+    // allocated once the room is there).
+    before_.prepared = keeping_ && !kept_.empty();
+    before_.view = view_;
+    before_.width = width_;
+    before_.height = height_;
+    before_.bandStart.swap(bandStart_);
+    before_.bandPictures.swap(bandPictures_);
+    before_.kept.swap(kept_);
+
     view_ = view;
     width_ = width;
     height_ = height;
     prepared_.clear();
     prepared_.reserve(pictures.size());
+    kept_.clear();
     for (const FlatPicture& p : pictures) {
         Prepared pr{};
-        if (PreparePicture(view, p, height, pr)) prepared_.push_back(pr);
+        if (PreparePicture(view, p, height, pr)) {
+            prepared_.push_back(pr);
+            if (keeping_) kept_.push_back(p);
+        }
     }
 
     // Each picture into the bands its rows cross, counted first so that the lists share one
@@ -798,6 +817,32 @@ void FlatLayer::Prepare(const CameraView& view, const std::vector<FlatPicture>& 
     }
     for (size_t b = bandStart_.size() - 1; b > 0; --b) bandStart_[b] = bandStart_[b - 1];
     bandStart_[0] = 0;
+
+    // Which bands list what they listed before.
+    bandAsBefore_.assign(static_cast<size_t>(bands), 0);
+    if (!before_.prepared || !(before_.view == view_) || before_.width != width_ ||
+        before_.height != height_ || before_.bandStart.size() != bandStart_.size()) {
+        return;
+    }
+    for (size_t b = 0; b + 1 < bandStart_.size(); ++b) {
+        const uint32_t begin = bandStart_[b], end = bandStart_[b + 1];
+        const uint32_t beforeBegin = before_.bandStart[b];
+        if (end - begin != before_.bandStart[b + 1] - beforeBegin) continue;
+        bool same = true;
+        for (uint32_t k = 0; same && k < end - begin; ++k) {
+            same = kept_[bandPictures_[begin + k]] ==
+                   before_.kept[before_.bandPictures[beforeBegin + k]];
+        }
+        bandAsBefore_[b] = same ? 1 : 0;
+    }
+}
+
+bool FlatLayer::RowsAsBefore(int rowBegin, int rowEnd) const {
+    if (rowBegin < 0 || rowEnd > height_ || rowBegin >= rowEnd) return false;
+    for (int b = rowBegin / kBandRows; b <= (rowEnd - 1) / kBandRows; ++b) {
+        if (!bandAsBefore_[static_cast<size_t>(b)]) return false;
+    }
+    return true;
 }
 
 namespace {

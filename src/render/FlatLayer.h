@@ -60,6 +60,8 @@ struct FlatPicture {
 
     std::array<Vec2, 8> corners{};  // polygons, either winding
     int cornerCount = 0;
+
+    bool operator==(const FlatPicture&) const = default;
 };
 
 namespace detail {
@@ -82,6 +84,13 @@ public:
     // The same over `background`: the pixels of the rows are the background's, then painted
     // over as above (what the pictures paint over opaquely is not filled first).
     void DrawRows(uint32_t* out, int pitch, int rowBegin, int rowEnd, uint32_t background) const;
+    // Whether rows [rowBegin, rowEnd) paint now what they painted as prepared the time
+    // before: the same view and size, and each band of them listing the same pictures, alike
+    // in every field (texels are never changed once made), in the same order. A still camera
+    // over a town where only a few shadows move repaints only their rows.
+    // Only once asked to keep what it needs for that, from the next Prepare() on.
+    bool RowsAsBefore(int rowBegin, int rowEnd) const;
+    void KeepForComparing(bool keep) { keeping_ = keep; }
 
 private:
     void Draw(uint32_t* out, int pitch, int rowBegin, int rowEnd, const uint32_t* background) const;
@@ -94,6 +103,18 @@ private:
     // only its band's pictures, not every picture of the frame. Kept from frame to frame.
     std::vector<uint32_t> bandStart_;
     std::vector<uint32_t> bandPictures_;
+    // The prepared pictures' own fields, as they were when prepared (the caller's change).
+    bool keeping_ = false;
+    std::vector<FlatPicture> kept_;
+    // The same of the Prepare() before, and whether each band lists the same now.
+    struct Before {
+        bool prepared = false;
+        CameraView view;
+        int width = 0, height = 0;
+        std::vector<uint32_t> bandStart, bandPictures;
+        std::vector<FlatPicture> kept;
+    } before_;
+    std::vector<uint8_t> bandAsBefore_;
 };
 
 // Prepares and paints the whole layer at once.

@@ -39,6 +39,8 @@ struct CameraView {
     float nearPlane = 0.3f;
     float farPlane = 500;
 
+    bool operator==(const CameraView&) const = default;
+
     Vec3 ToCamera(const Vec3& world) const {
         Vec3 d = world - position;
         return {Dot(d, right), Dot(d, up), Dot(d, forward)};

@@ -11,6 +11,7 @@
 
 #include "platform/sdl/DeferredPixels.h"
 #include "platform/sdl/GlFrameCopy.h"
+#include "platform/sdl/SdlConvert.h"
 #include "platform/sdl/SoftwareBlit.h"
 
 namespace taxi::sdl {
@@ -77,25 +78,30 @@ SDL_Texture* MakeTexture(SDL_Renderer* renderer, const art::Canvas& canvas, bool
 // then `rows(y, count, argb)` for each band of `columns` pixels a row. A wide picture begun
 // with its middle kept as a strip may begin again whole, when its shapes turn out not alike
 // across the middle. False when nothing took its pixels.
+// The columns on each side of a shape stretched across a screen (one with a border kept)
+// that its corners and soft edges may reach: its middle columns are all alike. 0 for other
+// pictures.
+int SideColumns(const SizedRequest& r) {
+    const art::PictureInfo& info = art::DescribePicture(r.name);
+    if (info.slice <= 0 || !art::PaintsInRows(r.name)) return 0;
+    float corner = r.radius;
+    if (corner < 0) {
+        corner = static_cast<float>(info.slice) * 0.8f *
+                 static_cast<float>(std::min(r.width, r.height)) /
+                 static_cast<float>(std::min(info.width, info.height));
+    }
+    return static_cast<int>(std::ceil(corner * 1.5f + std::max(r.margin, 0.0f) * 3)) + 8;
+}
+
 template <class Shape, class Rows>
 bool PaintSizedBands(const SizedRequest& r, bool smooth, std::vector<uint32_t>& band, Shape&& shape,
                      Rows&& rows) {
-    const art::PictureInfo& info = art::DescribePicture(r.name);
     const int width = r.width, height = r.height;
     const art::Rgba tintColour = art::FromArgb(r.tint);
     const bool tinted = r.tint != 0xffffffffu;
     const bool paintsInRows = art::PaintsInRows(r.name);
-    // Shapes stretched across a screen (those with a border kept) may keep a strip.
-    if (paintsInRows && r.narrow && !smooth && info.slice > 0) {
-        // The columns kept on each side: more than its corners and soft edges reach.
-        float corner = r.radius;
-        if (corner < 0) {
-            corner = static_cast<float>(info.slice) * 0.8f *
-                     static_cast<float>(std::min(width, height)) /
-                     static_cast<float>(std::min(info.width, info.height));
-        }
-        const int side =
-            static_cast<int>(std::ceil(corner * 1.5f + std::max(r.margin, 0.0f) * 3)) + 8;
+    // Shapes stretched across a screen may keep a strip.
+    if (const int side = SideColumns(r); side > 0 && r.narrow && !smooth) {
         const int keptWidth = 2 * side + kStripColumns;
         // Only the columns kept are painted, as long as every shape is known alike across
         // the middle; else the picture is kept whole.
@@ -141,12 +147,14 @@ bool PaintSizedBands(const SizedRequest& r, bool smooth, std::vector<uint32_t>& 
     return true;
 }
 
-// Finds the first run of rows of a picture kept with a strip whose strip is all opaque: the
-// middle those rows cover. Rows come a band at a time, in order.
+// Finds the first run of rows of a picture whose middle columns (`strip` of them from
+// `left`, in rows of `columns`) are all opaque: the middle those rows cover. Rows come a
+// band at a time, in order; one missed ends the run.
 struct OpaqueRows {
     int from = 0, to = 0;
     bool ended = false;
     void Note(const uint32_t* argb, int columns, int y, int count, int left, int strip) {
+        if (to > 0 && y != to) ended = true;
         for (int row = 0; row < count && !ended; ++row) {
             const uint32_t* middle = argb + static_cast<size_t>(row) * columns + left;
             const bool opaque =
@@ -161,9 +169,6 @@ struct OpaqueRows {
     }
 };
 
-bool Whole(float v) {
-    return v == std::floor(v) && std::fabs(v) < 1e6f;
-}
 }  // namespace
 
 SizedPixels PaintSized(const SizedRequest& request, bool smooth) {
@@ -263,23 +268,28 @@ void Art::LetGoOfUnused(bool small) {
 }
 
 bool CoveredBy(const Art::Texture& t, const SDL_FRect& to, SDL_Rect& covered) {
-    if (t.strip <= 0 || t.opaqueTo <= t.opaqueFrom || t.width - t.left - t.right <= 0) {
-        return false;
-    }
+    if (t.opaqueTo <= t.opaqueFrom || t.width - t.opaqueLeft - t.opaqueRight <= 0) return false;
     if (to.w != static_cast<float>(t.width) || to.h != static_cast<float>(t.height) ||
         !Whole(to.x) || !Whole(to.y)) {
         return false;
     }
-    covered = {static_cast<int>(to.x) + t.left, static_cast<int>(to.y) + t.opaqueFrom,
-               t.width - t.left - t.right, t.opaqueTo - t.opaqueFrom};
+    covered = {static_cast<int>(to.x) + t.opaqueLeft, static_cast<int>(to.y) + t.opaqueFrom,
+               t.width - t.opaqueLeft - t.opaqueRight, t.opaqueTo - t.opaqueFrom};
     return true;
 }
 
 void CopyTexture(SDL_Renderer* renderer, const Art::Texture& t, const SDL_FRect& to,
-                 SDL_Surface* target, const SDL_Rect* hole, DeferredPixels* deferred) {
+                 SDL_Surface* target, const SDL_Rect* hole, DeferredPixels* deferred,
+                 HoleIs inside) {
     const bool atSize = to.w == static_cast<float>(t.width) &&
                         to.h == static_cast<float>(t.height) && Whole(to.x) && Whole(to.y);
-    if (!atSize || !target) hole = nullptr;
+    // Pieces at whole pixels are drawn exactly as the whole would be: by the software
+    // renderer's pixels, or by OpenGL at the output's own scale, sampling the nearest texel.
+    float scaleX = 1, scaleY = 1;
+    if (!target) SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    if (!atSize || scaleX != 1 || scaleY != 1) hole = nullptr;
+    // Opaque pixels blend as they copy; only OpenGL is spared the blending.
+    if (inside == HoleIs::Opaque && target) hole = nullptr;
     auto out = [&](const SDL_Rect* src, const SDL_FRect& dst) {
         if (deferred) {
             deferred->CopyPicture(t.texture, src, dst);
@@ -287,33 +297,29 @@ void CopyTexture(SDL_Renderer* renderer, const Art::Texture& t, const SDL_FRect&
             CopyPicture(renderer, target, t.texture, src, dst);
         }
     };
-    // Copies part `src` of the texture to `dst` (the same size, unless scaled), leaving out
-    // the hole's pixels: the rows above and below it, and beside it the columns left and
-    // right of it.
+    // Copies part `src` of the texture to `dst` (the same size, unless scaled): around the
+    // hole, and the hole's own pixels unblended where they are opaque.
     auto copy = [&](const SDL_Rect& src, const SDL_FRect& dst) {
         if (!hole) {
             out(&src, dst);
             return;
         }
         const int x0 = static_cast<int>(dst.x), y0 = static_cast<int>(dst.y);
-        const int x1 = x0 + src.w, y1 = y0 + src.h;
-        const int hx0 = std::clamp(hole->x, x0, x1), hx1 = std::clamp(hole->x + hole->w, x0, x1);
-        const int hy0 = std::clamp(hole->y, y0, y1), hy1 = std::clamp(hole->y + hole->h, y0, y1);
-        auto part = [&](int px0, int py0, int px1, int py1) {
-            if (px1 <= px0 || py1 <= py0) return;
-            const SDL_Rect from{src.x + px0 - x0, src.y + py0 - y0, px1 - px0, py1 - py0};
-            const SDL_FRect into{static_cast<float>(px0), static_cast<float>(py0),
-                                 static_cast<float>(px1 - px0), static_cast<float>(py1 - py0)};
-            out(&from, into);
+        auto part = [&](const SDL_Rect& r) {
+            const SDL_Rect from{src.x + r.x - x0, src.y + r.y - y0, r.w, r.h};
+            out(&from, SDL_FRect{static_cast<float>(r.x), static_cast<float>(r.y),
+                                 static_cast<float>(r.w), static_cast<float>(r.h)});
         };
-        if (hx1 <= hx0 || hy1 <= hy0) {
-            part(x0, y0, x1, y1);
-            return;
+        const SDL_Rect whole{x0, y0, src.w, src.h};
+        ForPartsAround(whole, *hole, part);
+        SDL_Rect middle;
+        if (inside == HoleIs::Opaque && SDL_IntersectRect(&whole, hole, &middle)) {
+            SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+            SDL_GetTextureBlendMode(t.texture, &mode);
+            SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
+            part(middle);
+            SDL_SetTextureBlendMode(t.texture, mode);
         }
-        part(x0, y0, x1, hy0);
-        part(x0, hy0, hx0, hy1);
-        part(hx1, hy0, x1, hy1);
-        part(x0, hy1, x1, y1);
     };
     if (t.strip <= 0 || t.width <= 0) {
         if (!hole) {
@@ -407,6 +413,26 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
         e.bytes = static_cast<size_t>(columns) * static_cast<size_t>(height) * 4;
         return e.texture.texture != nullptr;
     };
+    // The opaque middle: among the strip's columns, or of a whole picture among those its
+    // corners and edges do not reach.
+    const SizedRequest request{
+        std::string(name), frame, width, height, radius, margin, tint, narrow};
+    const int side = SideColumns(request);
+    auto note = [&](const uint32_t* argb, int y, int count) {
+        const Art::Texture& t = e.texture;
+        if (t.strip > 0) {
+            opaque.Note(argb, t.left + t.strip + t.right, y, count, t.left, t.strip);
+        } else if (side > 0 && width > 2 * side) {
+            opaque.Note(argb, width, y, count, side, width - 2 * side);
+        }
+    };
+    auto keepOpaque = [&] {
+        Art::Texture& t = e.texture;
+        t.opaqueFrom = opaque.from;
+        t.opaqueTo = opaque.to;
+        t.opaqueLeft = t.strip > 0 ? t.left : side;
+        t.opaqueRight = t.strip > 0 ? t.right : side;
+    };
     auto offered = offeredSized_.find(key);
     if (offered != offeredSized_.end()) {
         // Painted ahead: only its texture is made here, a band of rows at a time.
@@ -418,12 +444,11 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
                 p.WriteRows(y, count, band_.data());
                 const SDL_Rect rect{0, y, p.columns, count};
                 SDL_UpdateTexture(e.texture.texture, &rect, band_.data(), p.columns * 4);
-                if (p.strip > 0) opaque.Note(band_.data(), p.columns, y, count, p.left, p.strip);
+                note(band_.data(), y, count);
             }
         }
         LetGoOfOffered(offered);
-        e.texture.opaqueFrom = opaque.from;
-        e.texture.opaqueTo = opaque.to;
+        keepOpaque();
         e.lastUsed = frame_;
         sizedBytes_ += e.bytes;
         return &sized_
@@ -431,19 +456,14 @@ const Art::Texture* Art::Sized(std::string_view name, int frame, int width, int 
                              e)
                     .first->second.texture;
     }
-    const SizedRequest request{
-        std::string(name), frame, width, height, radius, margin, tint, narrow};
     PaintSizedBands(request, smooth_, band_, shape, [&](int y, int count, const uint32_t* argb) {
         const SDL_Rect rect{
             0, y, e.texture.strip > 0 ? e.texture.left + e.texture.strip + e.texture.right : width,
             count};
         SDL_UpdateTexture(e.texture.texture, &rect, argb, rect.w * 4);
-        if (e.texture.strip > 0) {
-            opaque.Note(argb, rect.w, y, count, e.texture.left, e.texture.strip);
-        }
+        note(argb, y, count);
     });
-    e.texture.opaqueFrom = opaque.from;
-    e.texture.opaqueTo = opaque.to;
+    keepOpaque();
     e.lastUsed = frame_;
     sizedBytes_ += e.bytes;
     return &sized_.emplace(key, e).first->second.texture;

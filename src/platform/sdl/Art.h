@@ -65,9 +65,11 @@ public:
         // a strip of `strip` of its middle ones and `right` columns: CopyTexture() draws the
         // strip as many times as the middle needs. 0: the texture holds every column.
         int left = 0, strip = 0, right = 0;
-        // Columns `left` to `width - right` of rows `opaqueFrom` to `opaqueTo` of such a
-        // picture are all opaque: drawn over something at its size, it covers that there.
+        // Columns `opaqueLeft` to `width - opaqueRight` of rows `opaqueFrom` to `opaqueTo` of
+        // the picture (a shape stretched across a screen) are all opaque: drawn over
+        // something at its size, it covers that there.
         int opaqueFrom = 0, opaqueTo = 0;
+        int opaqueLeft = 0, opaqueRight = 0;
     };
 
     // `smooth`: filter textures when they are scaled (worth it when the renderer is fast).
@@ -146,14 +148,19 @@ private:
                                   float radius, float margin, uint32_t tint, bool narrow);
 };
 
+// What CopyTexture() does with the pixels of its `hole`: leaves them undrawn, for what is
+// drawn over them next covers them, or copies them without blending, for the texture is
+// opaque there (see CoveredBy()), which spares OpenGL reading what lies under them.
+enum class HoleIs { LeftOut, Opaque };
+
 // Draws `texture` into `to`, a strip kept for its middle as often as the middle needs; with
 // `target` (the software renderer's pixels), unscaled pieces are blended straight into it.
-// `hole`: pixels left undrawn where the texture is drawn at its size into `target`, for what
-// is drawn over them next covers them (see CoveredBy()). With `deferred` (gathering what is
-// drawn into `target`), the pieces are gathered there.
+// `hole` (output pixels) is drawn as `inside` says where the texture is drawn at its size at
+// whole pixels of an unscaled output; an opaque hole is drawn otherwise only by OpenGL. With
+// `deferred` (gathering what is drawn into `target`), the pieces are gathered there.
 void CopyTexture(SDL_Renderer* renderer, const Art::Texture& texture, const SDL_FRect& to,
                  SDL_Surface* target = nullptr, const SDL_Rect* hole = nullptr,
-                 DeferredPixels* deferred = nullptr);
+                 DeferredPixels* deferred = nullptr, HoleIs inside = HoleIs::LeftOut);
 // The pixels that `texture` drawn into `to` at its size with no modulation (colour and
 // opacity 255) into the software renderer's pixels covers, replacing what was there: its
 // opaque middle. False when it covers none for sure.

@@ -36,6 +36,7 @@ Renderer::~Renderer() {
 
 void Renderer::Reset() {
     town_.Reset();
+    groundHeld_ = false;
 }
 
 void Renderer::Draw(World& world, const render::Letterbox& box, float dt) {
@@ -163,6 +164,8 @@ bool Renderer::MakeGround(int w, int h) {
     if (groundTarget_) SDL_DestroyTexture(groundTarget_);
     groundTarget_ = nullptr;
     groundBands_ = false;
+    groundHeld_ = false;
+    flatLayer_.KeepForComparing(false);
     groundPixels_ = {};
     groundWidth_ = w;
     groundHeight_ = h;
@@ -176,6 +179,8 @@ bool Renderer::MakeGround(int w, int h) {
             groundPixels_.assign(static_cast<size_t>(w) * h, 0);
             bandCount_ = (h + kGroundBandRows - 1) / kGroundBandRows;
             bandDone_ = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(bandCount_));
+            bandKept_.assign(static_cast<size_t>(bandCount_), 0);
+            flatLayer_.KeepForComparing(true);
             return true;
         }
         if (groundTarget_) SDL_DestroyTexture(groundTarget_);
@@ -198,12 +203,19 @@ bool Renderer::MakeGround(int w, int h) {
 }
 
 void Renderer::PaintGroundInBands(const SDL_Rect& dst, uint32_t fill) {
-    for (int i = 0; i < bandCount_; ++i) bandDone_[i].store(false, std::memory_order_relaxed);
+    const int w = groundWidth_, h = groundHeight_;
+    const bool held = groundHeld_ && fill == groundFill_;
+    for (int i = 0; i < bandCount_; ++i) {
+        const int begin = i * kGroundBandRows;
+        const bool kept =
+            held && flatLayer_.RowsAsBefore(begin, std::min(h, begin + kGroundBandRows));
+        bandKept_[static_cast<size_t>(i)] = kept ? 1 : 0;
+        bandDone_[i].store(kept, std::memory_order_relaxed);
+    }
     nextBand_.store(0, std::memory_order_relaxed);
     bandsHanded_ = 0;
     bandCopyFailed_ = false;
     const std::thread::id drawing = std::this_thread::get_id();
-    const int w = groundWidth_, h = groundHeight_;
     // Every thread, called for whichever rows the workers give it, paints bands from the
     // shared count until none is left; the drawing thread first hands over what is done.
     auto work = [&] {
@@ -221,6 +233,7 @@ void Renderer::PaintGroundInBands(const SDL_Rect& dst, uint32_t fill) {
             }
             const int band = nextBand_.fetch_add(1, std::memory_order_relaxed);
             if (band >= bandCount_) return;
+            if (bandKept_[static_cast<size_t>(band)]) continue;
             const int begin = band * kGroundBandRows;
             flatLayer_.DrawRows(groundPixels_.data(), w, begin,
                                 std::min(h, begin + kGroundBandRows), fill);
@@ -233,16 +246,25 @@ void Renderer::PaintGroundInBands(const SDL_Rect& dst, uint32_t fill) {
     // The workers are done: what is left goes now.
     if (bandsHanded_ < bandCount_) HandOverBands(dst, bandsHanded_, bandCount_);
     if (bandCopyFailed_) SDL_RenderCopy(renderer_, groundTarget_, nullptr, &dst);
+    groundHeld_ = true;
+    groundFill_ = fill;
 }
 
 void Renderer::HandOverBands(const SDL_Rect& dst, int from, int to) {
-    const int top = from * kGroundBandRows;
-    const int bottom = std::min(groundHeight_, to * kGroundBandRows);
-    const SDL_Rect rows{0, top, groundWidth_, bottom - top};
-    SDL_UpdateTexture(groundTarget_, &rows,
-                      groundPixels_.data() + static_cast<size_t>(top) * groundWidth_,
-                      groundWidth_ * 4);
-    if (!bandCopyFailed_) bandCopyFailed_ = !groundCopy_.CopyRows(dst, top, bottom);
+    auto rowOf = [&](int band) { return std::min(groundHeight_, band * kGroundBandRows); };
+    for (int band = from; band < to;) {
+        int end = band + 1;
+        const uint8_t kept = bandKept_[static_cast<size_t>(band)];
+        while (end < to && bandKept_[static_cast<size_t>(end)] == kept) ++end;
+        if (!kept) {
+            const SDL_Rect rows{0, rowOf(band), groundWidth_, rowOf(end) - rowOf(band)};
+            SDL_UpdateTexture(groundTarget_, &rows,
+                              groundPixels_.data() + static_cast<size_t>(rows.y) * groundWidth_,
+                              groundWidth_ * 4);
+        }
+        band = end;
+    }
+    if (!bandCopyFailed_) bandCopyFailed_ = !groundCopy_.CopyRows(dst, rowOf(from), rowOf(to));
     bandsHanded_ = to;
 }
 

@@ -81,7 +81,8 @@ private:
     // far to OpenGL (their upload and their copy into the window) while the row workers paint
     // on, so that the two copies of the view's pixels overlap the painting.
     void PaintGroundInBands(const SDL_Rect& dst, uint32_t fill);
-    // Uploads bands [from, to) of `groundPixels_` and copies them into `dst`.
+    // Uploads bands [from, to) of `groundPixels_` but those kept from the frame before, and
+    // copies them all into `dst`.
     void HandOverBands(const SDL_Rect& dst, int from, int to);
     // The flat layer as polygons (GroundPath::Polygons).
     void DrawFlatPolygons(const Color& background);
@@ -146,6 +147,12 @@ private:
     int bandCount_ = 0, bandsHanded_ = 0;
     // Some band could not be copied by `groundCopy_`: the whole texture goes by SDL.
     bool bandCopyFailed_ = false;
+    // The texture holds the whole of the last frame's layer, painted over `groundFill_`;
+    // `bandKept_` marks the bands of this frame that are as they were, neither painted nor
+    // uploaded again.
+    bool groundHeld_ = false;
+    uint32_t groundFill_ = 0;
+    std::vector<uint8_t> bandKept_;
 
     // The screens' layout, with when each appeared for its fade.
     render::ScreenLayout screens_;

@@ -55,7 +55,40 @@ void Renderer::DrawUi(World& world) {
         return target;
     };
 
-    for (const render::ScreenItem& item : items) {
+    // An image's pictures at their size, as Art gives them (null where it cannot this frame).
+    struct Pictures {
+        render::ScreenPicture at[2];
+        int count = 0;
+        const Art::Texture* shadow = nullptr;
+        const Art::Texture* own = nullptr;
+        // The pixels the own picture covers, replacing what is under them.
+        bool covers = false;
+        SDL_Rect covered{};
+    };
+    auto picturesOf = [&](const render::ScreenItem& item, Pictures& p) {
+        p = Pictures{};
+        p.count = render::PicturesOfImage(item, units, p.at);
+        if (p.count == 0) return;
+        const render::ScreenPicture& own = p.at[p.count - 1];
+        if (p.count == 2) {
+            const render::ScreenPicture& shadow = p.at[0];
+            p.shadow = art_.Sized(shadow.name, 0, static_cast<int>(shadow.at.w),
+                                  static_cast<int>(shadow.at.h), shadow.radius, shadow.margin,
+                                  shadow.tint, true);
+        }
+        p.own = art_.Sized(own.name, 0, static_cast<int>(own.at.w), static_cast<int>(own.at.h),
+                           own.radius, own.margin, own.tint, true);
+        // Opaque only where it is drawn at its size and not faded.
+        p.covers = p.own && p.own->texture && render::ToByte(item.fade) == 255 &&
+                   CoveredBy(*p.own, ToFRect(own.at), p.covered);
+    };
+    // The pictures of the item after the one drawn, found ahead (the same calls to Art, in the
+    // same order, as when it is drawn), for what it covers to be left out of what is under it.
+    Pictures ahead;
+    size_t aheadOf = items.size();
+
+    for (size_t index = 0; index < items.size(); ++index) {
+        const render::ScreenItem& item = items[index];
         const float fade = item.fade, shade = item.shade;
         if (&item.element->Type() == &Image::Descriptor()) {
             const auto& img = *static_cast<const Image*>(item.element);
@@ -66,44 +99,61 @@ void Renderer::DrawUi(World& world) {
                 const SDL_Color colour{
                     render::ToByte(img.Tint.r * shade), render::ToByte(img.Tint.g * shade),
                     render::ToByte(img.Tint.b * shade), render::ToByte(img.Tint.a * fade)};
-                if (deferred_.Active()) {
-                    deferred_.FillRect(dst, colour);
-                } else if (!FillBlendedRect(renderer_, pixels(), dst, colour)) {
-                    SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, colour.a);
-                    SDL_RenderFillRectF(renderer_, &dst);
+                auto fill = [&](const SDL_FRect& rect) {
+                    if (deferred_.Active()) {
+                        deferred_.FillRect(rect, colour);
+                    } else if (!FillBlendedRect(renderer_, pixels(), rect, colour)) {
+                        SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b,
+                                               colour.a);
+                        SDL_RenderFillRectF(renderer_, &rect);
+                    }
+                };
+                // A dimming under a panel: the panel's opaque middle is left out of it.
+                const render::ScreenItem* next =
+                    index + 1 < items.size() ? &items[index + 1] : nullptr;
+                const auto* over = next && &next->element->Type() == &Image::Descriptor()
+                                       ? static_cast<const Image*>(next->element)
+                                       : nullptr;
+                if (over && over->Tint.a > 0 && !render::ImagePicture(*over).empty() &&
+                    Whole(dst)) {
+                    picturesOf(*next, ahead);
+                    aheadOf = index + 1;
+                    if (ahead.covers) {
+                        const SDL_Rect whole{static_cast<int>(dst.x), static_cast<int>(dst.y),
+                                             static_cast<int>(dst.w), static_cast<int>(dst.h)};
+                        ForPartsAround(whole, ahead.covered, [&](const SDL_Rect& r) {
+                            fill(SDL_FRect{static_cast<float>(r.x), static_cast<float>(r.y),
+                                           static_cast<float>(r.w), static_cast<float>(r.h)});
+                        });
+                        continue;
+                    }
                 }
+                fill(dst);
                 continue;
             }
             // The picture at its own size is painted only if it has to be drawn scaled.
-            render::ScreenPicture pictures[2];
-            const int n = render::PicturesOfImage(item, units, pictures);
-            if (n == 0) continue;
-            const render::ScreenPicture& own = pictures[n - 1];
-            const Art::Texture* s = nullptr;
-            if (n == 2) {
-                const render::ScreenPicture& shadow = pictures[0];
-                s = art_.Sized(shadow.name, 0, static_cast<int>(shadow.at.w),
-                               static_cast<int>(shadow.at.h), shadow.radius, shadow.margin,
-                               shadow.tint, true);
+            Pictures found;
+            if (aheadOf == index) {
+                found = ahead;
+            } else {
+                picturesOf(item, found);
             }
+            if (found.count == 0) continue;
+            const render::ScreenPicture& own = found.at[found.count - 1];
             const render::PixelRect& at = own.at;
             const SDL_FRect to = ToFRect(at);
-            const Art::Texture* t =
-                art_.Sized(name, 0, static_cast<int>(at.w), static_cast<int>(at.h), own.radius,
-                           own.margin, own.tint, true);
+            const Art::Texture* s = found.shadow;
+            const Art::Texture* t = found.own;
             if (s && s->texture) {
-                // Where the picture over it is opaque, drawn at its size and not faded, the
-                // shadow would only be painted over.
-                SDL_Rect covered;
-                const bool hole =
-                    t && t->texture && render::ToByte(fade) == 255 && CoveredBy(*t, to, covered);
+                // Where the picture over it is opaque the shadow would only be painted over.
                 ClearMods(s->texture, fade);
-                CopyTexture(renderer_, *s, ToFRect(pictures[0].at), pixels(),
-                            hole ? &covered : nullptr, Deferred());
+                CopyTexture(renderer_, *s, ToFRect(found.at[0].at), pixels(),
+                            found.covers ? &found.covered : nullptr, Deferred());
             }
             if (t) {
                 ClearMods(t->texture, fade);
-                CopyTexture(renderer_, *t, to, pixels(), nullptr, Deferred());
+                CopyTexture(renderer_, *t, to, pixels(), found.covers ? &found.covered : nullptr,
+                            Deferred(), HoleIs::Opaque);
                 continue;
             }
             const Art::Texture& base = art_.Get(name);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "art/Pictures.h"
+#include "platform/sdl/SdlConvert.h"
+#include "platform/sdl/SoftwareFill.h"
 #include "support/SoftwareSurface.h"
 
 namespace taxi::sdl {
@@ -398,65 +400,149 @@ TEST_F(ArtTest, PicturesPaintedInBandsHaveThePixelsOfOnePainting) {
     }
 }
 
-// A shadow drawn under a wide picture kept with a strip leaves out the pixels the picture's
-// opaque middle covers: the window gets the bytes of both drawn whole, in either format,
-// partly off the window too; a translucent picture or one drawn scaled covers nothing.
-TEST(ArtCoverTest, AShadowLeftOutUnderAnOpaquePictureGivesTheSamePixels) {
-    struct Case {
-        const char* name;
-        int x, y, width, height;
-        float radius, reach;
-        uint32_t tint;
-        bool covers;
+// A picture over a shadow over a dimming of the whole window, as the screens draw a panel.
+struct CoverCase {
+    const char* name;
+    int x, y, width, height;
+    float radius, reach;
+    uint32_t tint;
+    bool covers;
+};
+const CoverCase kCoverCases[] = {{"panel", 40, 180, 640, 920, 40, 10, 0xffffffffu, true},
+                                 {"panel", 40, 500, 640, 270, 40, 10, 0xfff4f4f8u, true},
+                                 {"button", 140, 300, 440, 150, 40, 8, 0xff3fa0e8u, true},
+                                 {"button", -120, 850, 300, 96, 30, 8, 0xffe8a03fu, true},
+                                 {"panel", 600, -40, 640, 400, 40, 10, 0xffffffffu, true},
+                                 {"panel", 40, 180, 640, 420, 40, 10, 0xc0ffffffu, false}};
+constexpr int kCoverSize = 1000;
+
+// Draws case `c` into the `renderer` (`target`: its pixels, for the software renderer): the
+// dimming, the shadow and the picture; with `holes`, the dimming and the shadow leave out
+// what the picture's opaque middle covers, and the middle is copied as opaque. Checks what
+// the picture covers.
+void DrawCover(SDL_Renderer* renderer, SDL_Surface* target, const CoverCase& c, bool holes) {
+    Art art(renderer, target == nullptr);
+    art.BeginFrame();
+    const SDL_FRect under{c.x - c.reach, c.y - c.reach + 6, c.width + 2 * c.reach,
+                          c.height + 2 * c.reach};
+    const SDL_FRect to{static_cast<float>(c.x), static_cast<float>(c.y),
+                       static_cast<float>(c.width), static_cast<float>(c.height)};
+    const Art::Texture* shadow = art.Sized("panel-shadow", 0, static_cast<int>(under.w),
+                                           static_cast<int>(under.h), c.radius, c.reach,
+                                           0xffffffffu, true);
+    const Art::Texture* picture = art.Sized(c.name, 0, c.width, c.height, c.radius, -1, c.tint, true);
+    ASSERT_NE(shadow, nullptr);
+    ASSERT_NE(picture, nullptr);
+    SDL_Rect covered;
+    const bool covers = CoveredBy(*picture, to, covered);
+    EXPECT_EQ(covers, c.covers);
+    if (covers) {
+        EXPECT_GT(covered.w, c.width / 2);
+        EXPECT_GT(covered.h, c.height / 2);
+    }
+    // Drawn a pixel off its size, it covers nothing for sure.
+    SDL_FRect scaled = to;
+    scaled.w += 1;
+    EXPECT_FALSE(CoveredBy(*picture, scaled, covered));
+
+    const bool hole = holes && CoveredBy(*picture, to, covered);
+    const SDL_Color dim{13, 18, 30, 128};
+    auto fill = [&](const SDL_Rect& r) {
+        const SDL_FRect rect{static_cast<float>(r.x), static_cast<float>(r.y),
+                             static_cast<float>(r.w), static_cast<float>(r.h)};
+        if (!FillBlendedRect(renderer, target, rect, dim)) {
+            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer, dim.r, dim.g, dim.b, dim.a);
+            SDL_RenderFillRectF(renderer, &rect);
+        }
     };
-    const Case cases[] = {{"panel", 40, 180, 640, 920, 40, 10, 0xffffffffu, true},
-                          {"panel", 40, 500, 640, 270, 40, 10, 0xfff4f4f8u, true},
-                          {"button", 140, 300, 440, 150, 40, 8, 0xff3fa0e8u, true},
-                          {"button", -120, 850, 300, 96, 30, 8, 0xffe8a03fu, true},
-                          {"panel", 600, -40, 640, 400, 40, 10, 0xffffffffu, true},
-                          {"panel", 40, 180, 640, 420, 40, 10, 0xc0ffffffu, false}};
-    constexpr int kSize = 1000;
+    const SDL_Rect window{0, 0, kCoverSize, kCoverSize};
+    if (hole) {
+        ForPartsAround(window, covered, fill);
+    } else {
+        fill(window);
+    }
+    CopyTexture(renderer, *shadow, under, target, hole ? &covered : nullptr);
+    CopyTexture(renderer, *picture, to, target, hole ? &covered : nullptr, nullptr,
+                HoleIs::Opaque);
+    SDL_RenderFlush(renderer);
+}
+
+// What is left out under an opaque picture, and its middle copied as opaque, give the
+// pixels of everything drawn whole: in either window format, partly off the window too; a
+// translucent picture or one drawn scaled covers nothing.
+TEST(ArtCoverTest, WhatAnOpaquePictureCoversLeftOutGivesTheSamePixels) {
     for (Uint32 format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888}) {
-        for (const Case& c : cases) {
+        for (const CoverCase& c : kCoverCases) {
             SCOPED_TRACE(::testing::Message() << c.name << " at " << c.x << ", " << c.y << ", "
                                               << c.width << " x " << c.height);
-            taxi::testing::SoftwareSurface holed(format, kSize, 7), whole(format, kSize, 7);
+            taxi::testing::SoftwareSurface holed(format, kCoverSize, 7), whole(format, kCoverSize, 7);
             ASSERT_NE(holed.renderer, nullptr);
             ASSERT_NE(whole.renderer, nullptr);
-            for (taxi::testing::SoftwareSurface* window : {&holed, &whole}) {
-                Art art(window->renderer, false);
-                art.BeginFrame();
-                const SDL_FRect under{c.x - c.reach, c.y - c.reach + 6, c.width + 2 * c.reach,
-                                      c.height + 2 * c.reach};
-                const SDL_FRect to{static_cast<float>(c.x), static_cast<float>(c.y),
-                                   static_cast<float>(c.width), static_cast<float>(c.height)};
-                const Art::Texture* shadow =
-                    art.Sized("panel-shadow", 0, static_cast<int>(under.w),
-                              static_cast<int>(under.h), c.radius, c.reach, 0xffffffffu, true);
-                const Art::Texture* picture =
-                    art.Sized(c.name, 0, c.width, c.height, c.radius, -1, c.tint, true);
-                ASSERT_NE(shadow, nullptr);
-                ASSERT_NE(picture, nullptr);
-                SDL_Rect covered;
-                const bool covers = CoveredBy(*picture, to, covered);
-                EXPECT_EQ(covers, c.covers);
-                if (covers) {
-                    EXPECT_GT(covered.w, c.width / 2);
-                    EXPECT_GT(covered.h, c.height / 2);
-                }
-                // Drawn a pixel off its size, it covers nothing for sure.
-                SDL_FRect scaled = to;
-                scaled.w += 1;
-                EXPECT_FALSE(CoveredBy(*picture, scaled, covered));
-                const bool hole = window == &holed && CoveredBy(*picture, to, covered);
-                CopyTexture(window->renderer, *shadow, under, window->surface,
-                            hole ? &covered : nullptr);
-                CopyTexture(window->renderer, *picture, to, window->surface);
-                SDL_RenderFlush(window->renderer);
-            }
+            DrawCover(holed.renderer, holed.surface, c, true);
+            DrawCover(whole.renderer, whole.surface, c, false);
             EXPECT_TRUE(taxi::testing::SameBytes(holed, whole));
         }
     }
+}
+
+// The same with OpenGL, where the middle is drawn without blending, its textures filtered:
+// the window's pixels read back are those of everything drawn whole.
+TEST(ArtCoverTest, WithOpenGlWhatAnOpaquePictureCoversLeftOutGivesTheSamePixels) {
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    if (!driver || std::string(driver) != "offscreen") {
+        GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
+    }
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("cover", 0, 0, kCoverSize, kCoverSize,
+                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* gl = nullptr;
+    for (int i = 0; i < SDL_GetNumRenderDrivers() && !gl; ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string(info.name) == "opengl") {
+            gl = SDL_CreateRenderer(window, i, SDL_RENDERER_ACCELERATED);
+        }
+    }
+    if (!gl) {
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << "no OpenGL here: " << SDL_GetError();
+    }
+    // A window of varied pixels to draw over.
+    SDL_Texture* ground = SDL_CreateTexture(gl, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_STATIC, kCoverSize, kCoverSize);
+    ASSERT_NE(ground, nullptr);
+    std::vector<uint32_t> seeded(static_cast<size_t>(kCoverSize) * kCoverSize);
+    uint32_t seed = 7;
+    for (uint32_t& p : seeded) {
+        seed = seed * 1664525u + 1013904223u;
+        p = 0xff000000u | (seed >> 8);
+    }
+    SDL_UpdateTexture(ground, nullptr, seeded.data(), kCoverSize * 4);
+    SDL_SetTextureBlendMode(ground, SDL_BLENDMODE_NONE);
+    auto draw = [&](const CoverCase& c, bool holes) {
+        std::vector<uint32_t> pixels(seeded.size());
+        SDL_RenderCopy(gl, ground, nullptr, nullptr);
+        DrawCover(gl, nullptr, c, holes);
+        EXPECT_EQ(SDL_RenderReadPixels(gl, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                       kCoverSize * 4),
+                  0)
+            << SDL_GetError();
+        return pixels;
+    };
+    for (const CoverCase& c : kCoverCases) {
+        SCOPED_TRACE(::testing::Message() << c.name << " at " << c.x << ", " << c.y << ", "
+                                          << c.width << " x " << c.height);
+        const std::vector<uint32_t> holed = draw(c, true), whole = draw(c, false);
+        size_t differing = 0;
+        for (size_t i = 0; i < holed.size(); ++i) differing += holed[i] != whole[i];
+        EXPECT_EQ(differing, 0u);
+    }
+    SDL_DestroyTexture(ground);
+    SDL_DestroyRenderer(gl);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace

@@ -419,6 +419,78 @@ TEST_F(RendererTest, AWindowDrawnOverAnEarlierFrameShowsNothingOfIt) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// With OpenGL the rows of the flat layer that are as the frame before are neither painted nor
+// uploaded again: frame after frame, with a still camera, a picture moved and put back, and
+// the camera moved, the window shows what the software renderer paints.
+TEST_F(RendererTest, WithOpenGlRowsKeptFromTheFrameBeforeShowAsPainted) {
+    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+    if (!driver || std::string(driver) != "offscreen") {
+        GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
+    }
+    Load(kFlatTown);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window =
+        SDL_CreateWindow("gl", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Renderer* gl = nullptr;
+    for (int i = 0; i < SDL_GetNumRenderDrivers() && !gl; ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string(info.name) == "opengl") {
+            gl = SDL_CreateRenderer(window, i, SDL_RENDERER_ACCELERATED);
+        }
+    }
+    if (!gl) {
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << "no OpenGL here: " << SDL_GetError();
+    }
+    {
+        Art art(gl, true);
+        TextCache text(gl, std::vector<std::filesystem::path>{"/usr/share/fonts/truetype/dejavu"});
+        Renderer renderer(gl, art, text);
+        Object* zone = world_->Find("Zone");
+        Object* camera = world_->Find("Camera");
+        ASSERT_NE(zone, nullptr);
+        ASSERT_NE(camera, nullptr);
+        const Vec3 zoneAt = zone->Position(), cameraAt = camera->Position();
+        struct Step {
+            const char* what;
+            Vec3 zone, camera;
+        };
+        const Step steps[] = {{"first", zoneAt, cameraAt},
+                              {"nothing moved", zoneAt, cameraAt},
+                              {"zone moved", zoneAt + Vec3{2.5f, 0, -1.5f}, cameraAt},
+                              {"zone back", zoneAt, cameraAt},
+                              {"camera moved", zoneAt, cameraAt + Vec3{0.3f, 0, 0.7f}},
+                              {"nothing moved again", zoneAt, cameraAt + Vec3{0.3f, 0, 0.7f}}};
+        std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            zone->SetPosition(step.zone);
+            camera->SetPosition(step.camera);
+            Frame();
+            renderer.Draw(*world_, render::FitView({kWidth, kHeight}, {kWidth, kHeight}),
+                          world_->DeltaTime());
+            ASSERT_EQ(SDL_RenderReadPixels(gl, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                           kWidth * 4),
+                      0)
+                << SDL_GetError();
+            SDL_RenderPresent(gl);
+            int differing = 0;
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    differing += (pixels[static_cast<size_t>(y) * kWidth + x] & 0xffffffu) !=
+                                 (At(x, y) & 0xffffffu);
+                }
+            }
+            EXPECT_EQ(differing, 0);
+        }
+    }
+    SDL_DestroyRenderer(gl);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // With OpenGL the flat layer's rows reach the window by a copy of their texture: the view shows
 // the same pixels as the software renderer paints, whether the view is the whole window (no
 // clear then: nothing drawn before may show through) or sits between bars (cleared dark).

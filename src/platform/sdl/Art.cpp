@@ -73,11 +73,6 @@ SDL_Texture* MakeTexture(SDL_Renderer* renderer, const art::Canvas& canvas, bool
     return t;
 }
 
-// Paints `r` as Sized() keeps it, a band of rows at a time: `shape(columns, left, strip,
-// right)` as soon as the shape of its pixels is known (false: nothing to paint them into),
-// then `rows(y, count, argb)` for each band of `columns` pixels a row. A wide picture begun
-// with its middle kept as a strip may begin again whole, when its shapes turn out not alike
-// across the middle. False when nothing took its pixels.
 // The columns on each side of a shape stretched across a screen (one with a border kept)
 // that its corners and soft edges may reach: its middle columns are all alike. 0 for other
 // pictures.
@@ -93,6 +88,11 @@ int SideColumns(const SizedRequest& r) {
     return static_cast<int>(std::ceil(corner * 1.5f + std::max(r.margin, 0.0f) * 3)) + 8;
 }
 
+// Paints `r` as Sized() keeps it, a band of rows at a time: `shape(columns, left, strip,
+// right)` as soon as the shape of its pixels is known (false: nothing to paint them into),
+// then `rows(y, count, argb)` for each band of `columns` pixels a row. A wide picture begun
+// with its middle kept as a strip may begin again whole, when its shapes turn out not alike
+// across the middle. False when nothing took its pixels.
 template <class Shape, class Rows>
 bool PaintSizedBands(const SizedRequest& r, bool smooth, std::vector<uint32_t>& band, Shape&& shape,
                      Rows&& rows) {

@@ -162,8 +162,8 @@ void CopyTexture(SDL_Renderer* renderer, const Art::Texture& texture, const SDL_
                  SDL_Surface* target = nullptr, const SDL_Rect* hole = nullptr,
                  DeferredPixels* deferred = nullptr, HoleIs inside = HoleIs::LeftOut);
 // The pixels that `texture` drawn into `to` at its size with no modulation (colour and
-// opacity 255) into the software renderer's pixels covers, replacing what was there: its
-// opaque middle. False when it covers none for sure.
+// opacity 255) covers, replacing what was there: its opaque middle. False when it covers
+// none for sure.
 bool CoveredBy(const Art::Texture& texture, const SDL_FRect& to, SDL_Rect& covered);
 
 }  // namespace taxi::sdl

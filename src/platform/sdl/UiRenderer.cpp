@@ -1,7 +1,8 @@
 // The screens, as render/'s ScreenLayout lays them out: pictures copied from textures painted
 // at their size (or stretched, where a size could not be painted this frame), rectangles
 // filled, and texts from the text cache. With the software renderer the fills and the
-// unscaled copies are blended straight into the window's pixels.
+// unscaled copies are blended straight into the window's pixels. What an opaque picture
+// covers is left out of the dimming and the shadow drawn under it.
 
 #include <algorithm>
 #include <cmath>

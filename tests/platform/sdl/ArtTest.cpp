@@ -10,6 +10,7 @@
 #include "art/Pictures.h"
 #include "platform/sdl/SdlConvert.h"
 #include "platform/sdl/SoftwareFill.h"
+#include "support/OpenGlWindow.h"
 #include "support/SoftwareSurface.h"
 
 namespace taxi::sdl {
@@ -489,26 +490,9 @@ TEST(ArtCoverTest, WhatAnOpaquePictureCoversLeftOutGivesTheSamePixels) {
 // The same with OpenGL, where the middle is drawn without blending, its textures filtered:
 // the window's pixels read back are those of everything drawn whole.
 TEST(ArtCoverTest, WithOpenGlWhatAnOpaquePictureCoversLeftOutGivesTheSamePixels) {
-    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
-    if (!driver || std::string(driver) != "offscreen") {
-        GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
-    }
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Window* window = SDL_CreateWindow("cover", 0, 0, kCoverSize, kCoverSize,
-                                          SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    SDL_Renderer* gl = nullptr;
-    for (int i = 0; i < SDL_GetNumRenderDrivers() && !gl; ++i) {
-        SDL_RendererInfo info;
-        if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string(info.name) == "opengl") {
-            gl = SDL_CreateRenderer(window, i, SDL_RENDERER_ACCELERATED);
-        }
-    }
-    if (!gl) {
-        SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        GTEST_SKIP() << "no OpenGL here: " << SDL_GetError();
-    }
+    taxi::testing::OpenGlWindow window(kCoverSize, kCoverSize);
+    if (!window.Ready()) GTEST_SKIP() << window.why;
+    SDL_Renderer* gl = window.renderer;
     // A window of varied pixels to draw over.
     SDL_Texture* ground = SDL_CreateTexture(gl, SDL_PIXELFORMAT_ARGB8888,
                                             SDL_TEXTUREACCESS_STATIC, kCoverSize, kCoverSize);
@@ -540,9 +524,6 @@ TEST(ArtCoverTest, WithOpenGlWhatAnOpaquePictureCoversLeftOutGivesTheSamePixels)
         EXPECT_EQ(differing, 0u);
     }
     SDL_DestroyTexture(ground);
-    SDL_DestroyRenderer(gl);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/sdl/Text.h"
 #include "render/FlatLayer.h"
 #include "render/View.h"
+#include "support/OpenGlWindow.h"
 
 namespace taxi::sdl {
 namespace {
@@ -102,6 +103,18 @@ protected:
     }
     uint32_t At(int x, int y) const {
         return static_cast<const uint32_t*>(surface_->pixels)[y * (surface_->pitch / 4) + x];
+    }
+    // The view's pixels (rows `top` on, kWidth a row, 0xAARRGGBB) that differ in colour from
+    // what the software renderer painted.
+    int DifferingFromSoftware(const std::vector<uint32_t>& pixels, int top) const {
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                differing += (pixels[static_cast<size_t>(y + top) * kWidth + x] & 0xffffffu) !=
+                             (At(x, y) & 0xffffffu);
+            }
+        }
+        return differing;
     }
 
     static constexpr int kWidth = 200, kHeight = 200;
@@ -423,27 +436,10 @@ TEST_F(RendererTest, AWindowDrawnOverAnEarlierFrameShowsNothingOfIt) {
 // uploaded again: frame after frame, with a still camera, a picture moved and put back, and
 // the camera moved, the window shows what the software renderer paints.
 TEST_F(RendererTest, WithOpenGlRowsKeptFromTheFrameBeforeShowAsPainted) {
-    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
-    if (!driver || std::string(driver) != "offscreen") {
-        GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
-    }
     Load(kFlatTown);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Window* window =
-        SDL_CreateWindow("gl", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    SDL_Renderer* gl = nullptr;
-    for (int i = 0; i < SDL_GetNumRenderDrivers() && !gl; ++i) {
-        SDL_RendererInfo info;
-        if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string(info.name) == "opengl") {
-            gl = SDL_CreateRenderer(window, i, SDL_RENDERER_ACCELERATED);
-        }
-    }
-    if (!gl) {
-        SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        GTEST_SKIP() << "no OpenGL here: " << SDL_GetError();
-    }
+    taxi::testing::OpenGlWindow window(kWidth, kHeight);
+    if (!window.Ready()) GTEST_SKIP() << window.why;
+    SDL_Renderer* gl = window.renderer;
     {
         Art art(gl, true);
         TextCache text(gl, std::vector<std::filesystem::path>{"/usr/share/fonts/truetype/dejavu"});
@@ -476,29 +472,15 @@ TEST_F(RendererTest, WithOpenGlRowsKeptFromTheFrameBeforeShowAsPainted) {
                       0)
                 << SDL_GetError();
             SDL_RenderPresent(gl);
-            int differing = 0;
-            for (int y = 0; y < kHeight; ++y) {
-                for (int x = 0; x < kWidth; ++x) {
-                    differing += (pixels[static_cast<size_t>(y) * kWidth + x] & 0xffffffu) !=
-                                 (At(x, y) & 0xffffffu);
-                }
-            }
-            EXPECT_EQ(differing, 0);
+            EXPECT_EQ(DifferingFromSoftware(pixels, 0), 0);
         }
     }
-    SDL_DestroyRenderer(gl);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // With OpenGL the flat layer's rows reach the window by a copy of their texture: the view shows
 // the same pixels as the software renderer paints, whether the view is the whole window (no
 // clear then: nothing drawn before may show through) or sits between bars (cleared dark).
 TEST_F(RendererTest, WithOpenGlTheFlatLayerShowsAsPainted) {
-    const char* driver = SDL_getenv("SDL_VIDEODRIVER");
-    if (!driver || std::string(driver) != "offscreen") {
-        GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen, as ctest sets";
-    }
     Load(kFlatTown);
     Frame();
 
@@ -507,22 +489,9 @@ TEST_F(RendererTest, WithOpenGlTheFlatLayerShowsAsPainted) {
     };
     for (const Case& c : {Case{kHeight}, Case{kHeight + 40}}) {
         SCOPED_TRACE("window height " + std::to_string(c.windowH));
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_Window* window =
-            SDL_CreateWindow("gl", 0, 0, kWidth, c.windowH, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        SDL_Renderer* gl = nullptr;
-        for (int i = 0; i < SDL_GetNumRenderDrivers() && !gl; ++i) {
-            SDL_RendererInfo info;
-            if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string(info.name) == "opengl") {
-                gl = SDL_CreateRenderer(window, i, SDL_RENDERER_ACCELERATED);
-            }
-        }
-        if (!gl) {
-            SDL_DestroyWindow(window);
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            GTEST_SKIP() << "no OpenGL here: " << SDL_GetError();
-        }
+        taxi::testing::OpenGlWindow window(kWidth, c.windowH);
+        if (!window.Ready()) GTEST_SKIP() << window.why;
+        SDL_Renderer* gl = window.renderer;
         std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * c.windowH);
         {
             Art art(gl, true);
@@ -541,22 +510,15 @@ TEST_F(RendererTest, WithOpenGlTheFlatLayerShowsAsPainted) {
                 << SDL_GetError();
         }
         const int top = (c.windowH - kHeight) / 2;
-        int differing = 0, bars = 0;
+        int bars = 0;
         for (int y = 0; y < c.windowH; ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 const uint32_t shown = pixels[static_cast<size_t>(y) * kWidth + x] & 0xffffffu;
-                if (y < top || y >= top + kHeight) {
-                    bars += shown != 0x121218u;
-                } else {
-                    differing += shown != (At(x, y - top) & 0xffffffu);
-                }
+                if (y < top || y >= top + kHeight) bars += shown != 0x121218u;
             }
         }
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(DifferingFromSoftware(pixels, top), 0);
         EXPECT_EQ(bars, 0);
-        SDL_DestroyRenderer(gl);
-        SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 }
 

@@ -104,8 +104,7 @@ void Renderer::DrawUi(World& world) {
                     if (deferred_.Active()) {
                         deferred_.FillRect(rect, colour);
                     } else if (!FillBlendedRect(renderer_, pixels(), rect, colour)) {
-                        SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b,
-                                               colour.a);
+                        SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, colour.a);
                         SDL_RenderFillRectF(renderer_, &rect);
                     }
                 };

@@ -428,10 +428,11 @@ void DrawCover(SDL_Renderer* renderer, SDL_Surface* target, const CoverCase& c, 
                           c.height + 2 * c.reach};
     const SDL_FRect to{static_cast<float>(c.x), static_cast<float>(c.y),
                        static_cast<float>(c.width), static_cast<float>(c.height)};
-    const Art::Texture* shadow = art.Sized("panel-shadow", 0, static_cast<int>(under.w),
-                                           static_cast<int>(under.h), c.radius, c.reach,
-                                           0xffffffffu, true);
-    const Art::Texture* picture = art.Sized(c.name, 0, c.width, c.height, c.radius, -1, c.tint, true);
+    const Art::Texture* shadow =
+        art.Sized("panel-shadow", 0, static_cast<int>(under.w), static_cast<int>(under.h), c.radius,
+                  c.reach, 0xffffffffu, true);
+    const Art::Texture* picture =
+        art.Sized(c.name, 0, c.width, c.height, c.radius, -1, c.tint, true);
     ASSERT_NE(shadow, nullptr);
     ASSERT_NE(picture, nullptr);
     SDL_Rect covered;
@@ -464,8 +465,7 @@ void DrawCover(SDL_Renderer* renderer, SDL_Surface* target, const CoverCase& c, 
         fill(window);
     }
     CopyTexture(renderer, *shadow, under, target, hole ? &covered : nullptr);
-    CopyTexture(renderer, *picture, to, target, hole ? &covered : nullptr, nullptr,
-                HoleIs::Opaque);
+    CopyTexture(renderer, *picture, to, target, hole ? &covered : nullptr, nullptr, HoleIs::Opaque);
     SDL_RenderFlush(renderer);
 }
 
@@ -477,7 +477,8 @@ TEST(ArtCoverTest, WhatAnOpaquePictureCoversLeftOutGivesTheSamePixels) {
         for (const CoverCase& c : kCoverCases) {
             SCOPED_TRACE(::testing::Message() << c.name << " at " << c.x << ", " << c.y << ", "
                                               << c.width << " x " << c.height);
-            taxi::testing::SoftwareSurface holed(format, kCoverSize, 7), whole(format, kCoverSize, 7);
+            taxi::testing::SoftwareSurface holed(format, kCoverSize, 7),
+                whole(format, kCoverSize, 7);
             ASSERT_NE(holed.renderer, nullptr);
             ASSERT_NE(whole.renderer, nullptr);
             DrawCover(holed.renderer, holed.surface, c, true);
@@ -494,8 +495,8 @@ TEST(ArtCoverTest, WithOpenGlWhatAnOpaquePictureCoversLeftOutGivesTheSamePixels)
     if (!window.Ready()) GTEST_SKIP() << window.why;
     SDL_Renderer* gl = window.renderer;
     // A window of varied pixels to draw over.
-    SDL_Texture* ground = SDL_CreateTexture(gl, SDL_PIXELFORMAT_ARGB8888,
-                                            SDL_TEXTUREACCESS_STATIC, kCoverSize, kCoverSize);
+    SDL_Texture* ground = SDL_CreateTexture(gl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                            kCoverSize, kCoverSize);
     ASSERT_NE(ground, nullptr);
     std::vector<uint32_t> seeded(static_cast<size_t>(kCoverSize) * kCoverSize);
     uint32_t seed = 7;

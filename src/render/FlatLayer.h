@@ -103,7 +103,8 @@ private:
     // only its band's pictures, not every picture of the frame. Kept from frame to frame.
     std::vector<uint32_t> bandStart_;
     std::vector<uint32_t> bandPictures_;
-    // The prepared pictures' own fields, as they were when prepared (the caller's change).
+    // The prepared pictures' own fields, as they were when prepared (the caller's pictures
+    // are made anew each frame).
     bool keeping_ = false;
     std::vector<FlatPicture> kept_;
     // The same of the Prepare() before, and whether each band lists the same now.

@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -100,43 +101,56 @@ struct Target {
     SDL_Renderer* renderer = nullptr;
 };
 
+// The target and its text cache, or null after the benchmark is skipped for want of them.
+std::unique_ptr<TextCache> TextOf(benchmark::State& state, const Target& target) {
+    if (!target.renderer) {
+        state.SkipWithError("no software renderer");
+        return nullptr;
+    }
+    auto text = std::make_unique<TextCache>(
+        target.renderer, std::vector<std::filesystem::path>{"/usr/share/fonts/truetype/dejavu"});
+    if (!text->Error().empty()) {
+        state.SkipWithError("no fonts");
+        return nullptr;
+    }
+    return text;
+}
+
+// The showing's pictures asked of `art` at their size, three new ones a frame, and its texts
+// of `text` in colour `shade`, as the screens ask for them.
+void Show(const Showing& showing, Art& art, TextCache& text, uint8_t shade) {
+    art.BeginFrame();
+    int asked = 0;
+    for (const Picture& p : showing.pictures) {
+        if (asked == 3) {
+            art.BeginFrame();
+            asked = 0;
+        }
+        benchmark::DoNotOptimize(
+            art.Sized(p.name, 0, p.width, p.height, p.radius, p.margin, 0xffffffffu, true));
+        ++asked;
+    }
+    for (const Words& w : showing.texts) {
+        benchmark::DoNotOptimize(text.Layout(w.text, w.pixelSize, w.bold, w.width, w.height,
+                                             Align::Center, SDL_Color{shade, 255, 255, 255}));
+    }
+    text.EndFrame();
+}
+
 void BM_FirstShowing(benchmark::State& state) {
     const Showing& showing = kShowings[state.range(0)];
     state.SetLabel(kNames[state.range(0)]);
     Target target;
-    if (!target.renderer) {
-        state.SkipWithError("no software renderer");
-        return;
-    }
-    TextCache text(target.renderer, {"/usr/share/fonts/truetype/dejavu"});
-    if (!text.Error().empty()) {
-        state.SkipWithError("no fonts");
-        return;
-    }
+    std::unique_ptr<TextCache> text = TextOf(state, target);
+    if (!text) return;
     // The faces opened, as they are once the game has shown its first frame.
-    text.Layout("0", 20, true, 0, 0, Align::Center);
-    text.Layout("0", 20, false, 0, 0, Align::Center);
+    text->Layout("0", 20, true, 0, 0, Align::Center);
+    text->Layout("0", 20, false, 0, 0, Align::Center);
     uint8_t shade = 0;
     for (auto _ : state) {
         Art art(target.renderer, false);
-        art.BeginFrame();
-        int painted = 0;
-        for (const Picture& p : showing.pictures) {
-            if (painted == 3) {
-                art.BeginFrame();
-                painted = 0;
-            }
-            benchmark::DoNotOptimize(
-                art.Sized(p.name, 0, p.width, p.height, p.radius, p.margin, 0xffffffffu, true));
-            ++painted;
-        }
         // Another colour each time, so that every text is laid out anew.
-        ++shade;
-        for (const Words& w : showing.texts) {
-            benchmark::DoNotOptimize(text.Layout(w.text, w.pixelSize, w.bold, w.width, w.height,
-                                                 Align::Center, SDL_Color{shade, 255, 255, 255}));
-        }
-        text.EndFrame();
+        Show(showing, art, *text, ++shade);
     }
 }
 BENCHMARK(BM_FirstShowing)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -147,15 +161,8 @@ void BM_FirstShowingAhead(benchmark::State& state) {
     const Showing& showing = kShowings[state.range(0)];
     state.SetLabel(kNames[state.range(0)]);
     Target target;
-    if (!target.renderer) {
-        state.SkipWithError("no software renderer");
-        return;
-    }
-    TextCache text(target.renderer, {"/usr/share/fonts/truetype/dejavu"});
-    if (!text.Error().empty()) {
-        state.SkipWithError("no fonts");
-        return;
-    }
+    std::unique_ptr<TextCache> text = TextOf(state, target);
+    if (!text) return;
     std::vector<SizedRequest> requests;
     std::vector<SizedPixels> painted;
     for (const Picture& p : showing.pictures) {
@@ -169,27 +176,12 @@ void BM_FirstShowingAhead(benchmark::State& state) {
         for (size_t i = 0; i < requests.size(); ++i) art->OfferSized(requests[i], painted[i], 1000);
         ++shade;
         for (const Words& w : showing.texts) {
-            text.LayOutAhead({w.text, w.pixelSize, w.bold, w.width, w.height, Align::Center,
-                              SDL_Color{shade, 255, 255, 255}},
-                             1000);
+            text->LayOutAhead({w.text, w.pixelSize, w.bold, w.width, w.height, Align::Center,
+                               SDL_Color{shade, 255, 255, 255}},
+                              1000);
         }
         state.ResumeTiming();
-        art->BeginFrame();
-        int taken = 0;
-        for (const Picture& p : showing.pictures) {
-            if (taken == 3) {
-                art->BeginFrame();
-                taken = 0;
-            }
-            benchmark::DoNotOptimize(
-                art->Sized(p.name, 0, p.width, p.height, p.radius, p.margin, 0xffffffffu, true));
-            ++taken;
-        }
-        for (const Words& w : showing.texts) {
-            benchmark::DoNotOptimize(text.Layout(w.text, w.pixelSize, w.bold, w.width, w.height,
-                                                 Align::Center, SDL_Color{shade, 255, 255, 255}));
-        }
-        text.EndFrame();
+        Show(showing, *art, *text, shade);
         state.PauseTiming();
         art.reset();
         state.ResumeTiming();

@@ -65,6 +65,28 @@ protected:
         SDL_UnlockTexture(texture);
         return texture;
     }
+    static bool Inside(const SDL_Rect& r, int x, int y) {
+        return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+    }
+    // Whether the window (w x h) shows `expected(x, y)` (0xffRRGGBB) at every pixel; if
+    // not, how many differ and the first of them.
+    template <typename F>
+    ::testing::AssertionResult Shows(int w, int h, F&& expected) {
+        const std::vector<uint32_t> pixels = Read(w, h);
+        int wrong = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if ((pixels[static_cast<size_t>(y) * w + x] | 0xff000000u) != expected(x, y) &&
+                    wrong++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        }
+        if (wrong == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << wrong << " pixels differ, the first at " << firstX << "," << firstY;
+    }
     std::vector<uint32_t> Read(int w, int h) {
         std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
         EXPECT_EQ(SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
@@ -117,24 +139,10 @@ TEST_F(GlFrameCopyTest, EachPixelLandsWhereTheRendererWouldCopyIt) {
         SDL_RenderFillRect(renderer_, &band);
         SDL_RenderSetClipRect(renderer_, nullptr);
 
-        const std::vector<uint32_t> pixels = Read(c.windowW, c.windowH);
-        int wrong = 0, firstWrongX = -1, firstWrongY = -1;
-        for (int y = 0; y < c.windowH; ++y) {
-            for (int x = 0; x < c.windowW; ++x) {
-                const bool inside =
-                    x >= c.dst.x && x < c.dst.x + c.dst.w && y >= c.dst.y && y < c.dst.y + c.dst.h;
-                uint32_t expected = 0xff121218u;
-                if (inside) {
-                    expected = y == c.dst.y ? 0xffff00ffu : Pattern(x - c.dst.x, y - c.dst.y);
-                }
-                if ((pixels[static_cast<size_t>(y) * c.windowW + x] | 0xff000000u) != expected &&
-                    wrong++ == 0) {
-                    firstWrongX = x;
-                    firstWrongY = y;
-                }
-            }
-        }
-        EXPECT_EQ(wrong, 0) << "first at " << firstWrongX << "," << firstWrongY;
+        EXPECT_TRUE(Shows(c.windowW, c.windowH, [&](int x, int y) {
+            if (!Inside(c.dst, x, y)) return 0xff121218u;
+            return y == c.dst.y ? 0xffff00ffu : Pattern(x - c.dst.x, y - c.dst.y);
+        }));
         copy.Release();
         SDL_DestroyTexture(texture);
         Close();
@@ -186,22 +194,10 @@ TEST_F(GlFrameCopyTest, BandsCopiedOneAtATimeShowAsTheWholeCopy) {
         for (const auto& [top, bottom] : {std::pair{-1, 4}, {40, 49}, {9, 9}, {12, 8}}) {
             EXPECT_FALSE(copy.CopyRows(dst, top, bottom)) << top << ".." << bottom;
         }
-        const std::vector<uint32_t> pixels = Read(kWindowW, kWindowH);
-        int wrong = 0, firstWrongX = -1, firstWrongY = -1;
-        for (int y = 0; y < kWindowH; ++y) {
-            for (int x = 0; x < kWindowW; ++x) {
-                const bool inside =
-                    x >= dst.x && x < dst.x + dst.w && y >= dst.y && y < dst.y + dst.h;
-                const uint32_t expected =
-                    inside ? Pattern(x - dst.x, y - dst.y) ^ salt[y - dst.y] : 0xff121218u;
-                if ((pixels[static_cast<size_t>(y) * kWindowW + x] | 0xff000000u) != expected &&
-                    wrong++ == 0) {
-                    firstWrongX = x;
-                    firstWrongY = y;
-                }
-            }
-        }
-        EXPECT_EQ(wrong, 0) << "first at " << firstWrongX << "," << firstWrongY;
+        EXPECT_TRUE(Shows(kWindowW, kWindowH, [&](int x, int y) {
+            return Inside(dst, x, y) ? Pattern(x - dst.x, y - dst.y) ^ salt[y - dst.y]
+                                     : 0xff121218u;
+        }));
     }
     copy.Release();
     SDL_DestroyTexture(texture);
